@@ -204,6 +204,22 @@ void printResultsTable(const DataSetResults& results) {
   }
 }
 
+// Says on standard error how many tubes' results could not be read, whole
+// or in part (their files are named by printResultsTable); true when any.
+bool unreadableVerdict(const DataSetResults& results) {
+  const std::size_t unreadable = results.unreadableTubes();
+  const std::size_t damaged = results.damagedTubes();
+  if (unreadable > 0) {
+    std::cerr << "phreatix-cli: klaar, maar de resultaten van " << unreadable << " van de "
+              << results.tubes.size() << " buizen zijn niet te lezen\n";
+  }
+  if (damaged > 0) {
+    std::cerr << "phreatix-cli: klaar, maar van " << damaged << " van de " << results.tubes.size()
+              << " buizen is een bestand niet te lezen; hun resultaten staan er zonder\n";
+  }
+  return unreadable > 0 || damaged > 0;
+}
+
 // Runs the workflow in `workDir`, whose lock the caller holds, then the
 // closing sequence (unless told not to pack): kRefused also when no tube got
 // a model, packed or not; kIncomplete when the report or the packing of a
@@ -214,6 +230,7 @@ ExitStatus runWorkflowIn(const std::string& workDir, const DirectoryLock& lock,
   Session session(workDir);
   if (!lock.takeOverLine().empty()) session.messages().appendLog(lock.takeOverLine());
   bool noModel = false;
+  bool unreadable = false;  // results written that the report could not read
   std::string reportFailure;
   PackResult packing;
   const ExitStatus status = runSession(session, [&](MessageBox& box) {
@@ -229,6 +246,7 @@ ExitStatus runWorkflowIn(const std::string& workDir, const DirectoryLock& lock,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (options.afterRun) options.afterRun();
     printResultsTable(workflow.results());
+    unreadable = unreadableVerdict(workflow.results());
     reportFailure = workflow.reportFailure();
     noModel = outcome == WorkflowOutcome::kNoModel;
     if (noModel) {
@@ -270,7 +288,8 @@ ExitStatus runWorkflowIn(const std::string& workDir, const DirectoryLock& lock,
     std::cerr << "phreatix-cli: klaar, maar " << kZipContentsName << " is niet geschreven (zie "
               << kSessionLogName << "); de zips zelf zijn compleet.\n";
   }
-  return reportFailure.empty() && packing.notPacked.empty() && packing.contentsWritten
+  return reportFailure.empty() && packing.notPacked.empty() && packing.contentsWritten &&
+                 !unreadable
              ? ExitStatus::kOk
              : ExitStatus::kIncomplete;
 }
@@ -513,12 +532,7 @@ ExitStatus commandReport(const std::string& dirArgument) {
   printResultsTable(results);
   // Tubes whose results are there but could not be read are in the report
   // with that reason (named above): written, but not the whole of it.
-  if (const std::size_t unreadable = results.unreadableTubes(); unreadable > 0) {
-    std::cerr << "phreatix-cli: klaar, maar de resultaten van " << unreadable << " van de "
-              << results.tubes.size() << " buizen zijn niet te lezen\n";
-    return ExitStatus::kIncomplete;
-  }
-  return ExitStatus::kOk;
+  return unreadableVerdict(results) ? ExitStatus::kIncomplete : ExitStatus::kOk;
 }
 
 ExitStatus commandKron(bool force) {
@@ -700,6 +714,7 @@ ExitStatus commandClusterMerge(const std::string& dirArgument) {
     return locked;
   }
   MergeOutcome outcome;
+  bool unreadable = false;
   try {
     const ClusterPlan plan = readClusterPlan(dir);
     outcome = mergeTasks(dir, plan, cores());
@@ -710,10 +725,11 @@ ExitStatus commandClusterMerge(const std::string& dirArgument) {
                 << dir << ".\n";
     }
     printResultsTable(outcome.results);
+    unreadable = unreadableVerdict(outcome.results);
   } catch (const Error& e) {
     return refused(e);
   }
-  if (outcome.unwritten.empty()) return ExitStatus::kOk;
+  if (outcome.unwritten.empty()) return unreadable ? ExitStatus::kIncomplete : ExitStatus::kOk;
   for (const std::string& what : outcome.unwritten) {
     std::cerr << "phreatix-cli: niet geschreven: " << what << '\n';
   }

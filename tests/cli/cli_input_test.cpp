@@ -2,7 +2,6 @@
 // a spreadsheet's re-save with ";"), on location codes the file names cannot
 // carry, and on input that would reach the terminal raw: exit code, output
 // and olga.tmp, against the export as DINOloket wrote it.
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,29 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace phreatix {
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-CliRun runCli(const test::TempDir& dir, const std::string& args) {
-  const std::string command =
-      "cd '" + dir.path() + "' && '" PHREATIX_CLI "' " + args + " > cli.out 2> cli.err < /dev/null";
-  const int status = std::system(command.c_str());
-  CliRun run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = dir.read("cli.out");
-  run.err = dir.read("cli.err");
-  removeFile(dir.file("cli.out"));
-  removeFile(dir.file("cli.err"));
-  return run;
-}
+using test::CliRun;
+using test::runCli;
 
 const std::string kData = PHREATIX_TEST_DATA_DIR "/input/";
 

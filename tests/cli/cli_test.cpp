@@ -1,6 +1,5 @@
 // phreatix-cli as a user runs it: in a working directory, with its exit code,
 // its output and the files it leaves.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "report/messages.h"
 #include "settings/field_checks.h"
 #include "settings/settings_table.h"
+#include "support/cli_run.h"
 #include "support/synthetic_tube.h"
 #include "support/temp_dir.h"
 #include "text/number_text.h"
@@ -32,29 +32,9 @@
 namespace phreatix {
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// A shell command line in the directory, with its exit code and output.
-CliRun runShell(const test::TempDir& dir, const std::string& line) {
-  const std::string command =
-      "cd '" + dir.path() + "' && (" + line + ") > cli.out 2> cli.err < /dev/null";
-  const int status = std::system(command.c_str());
-  CliRun run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = dir.read("cli.out");
-  run.err = dir.read("cli.err");
-  removeFile(dir.file("cli.out"));
-  removeFile(dir.file("cli.err"));
-  return run;
-}
-
-CliRun runCli(const test::TempDir& dir, const std::string& args) {
-  return runShell(dir, "'" PHREATIX_CLI "' " + args);
-}
+using test::CliRun;
+using test::runCli;
+using test::runShell;
 
 const std::string kData = PHREATIX_TEST_DATA_DIR "/input/";
 
@@ -651,6 +631,50 @@ void declareMemberSize(const std::string& path, const std::string& member, std::
     return;
   }
   FAIL() << member << " not in " << path;
+}
+
+// A tube whose GxG are read but one of whose other files is damaged keeps
+// its GxG, and says which file and why in the table, the CSV and on standard
+// error; report and demo exit 4, not 0.
+TEST(Cli, ReportNamesADamagedFileBesideReadableGxg) {
+  test::TempDir dir;
+  ASSERT_EQ(runCli(dir, "demo d --no-pack").code, 0);
+  const std::string before = dir.read("d/overzicht.csv");
+  dir.write("d/28AL0005.fit", "kapot\n");
+  dir.write("d/28AL0005.gzj", "ghg x\n");
+  CliRun report = runCli(dir, "report d");
+  EXPECT_EQ(report.code, 4) << report.err;
+  EXPECT_NE(report.err.find("phreatix-cli: 28AL0005 filter 01: Bestand niet te lezen, fit niet "
+                            "berekend: 28AL0005.fit:1: "),
+            std::string::npos)
+      << report.err;
+  EXPECT_NE(report.err.find("phreatix-cli: 28AL0005 filter 01: Bestand niet te lezen, GxG over de "
+                            "meetjaren niet gelezen: 28AL0005.gzj:1: "),
+            std::string::npos)
+      << report.err;
+  EXPECT_NE(report.err.find("van 1 van de 6 buizen is een bestand niet te lezen"),
+            std::string::npos)
+      << report.err;
+  EXPECT_NE(report.out.find("28AL0005 01  2s           83.3       116.9       101.6  bestand "
+                            "beschadigd"),
+            std::string::npos)
+      << report.out;
+  const std::string csv = dir.read("d/overzicht.csv");
+  const std::size_t row = csv.find("\n28AL0005,");
+  ASSERT_NE(row, std::string::npos) << csv;
+  const std::string line = csv.substr(row + 1, csv.find('\r', row) - row - 1);
+  EXPECT_NE(line.find(",83.3,116.9,101.6,"), std::string::npos) << line;
+  EXPECT_NE(line.find("Bestand niet te lezen, fit niet berekend: 28AL0005.fit:1"),
+            std::string::npos)
+      << line;
+  // The GxG over the measured years are blank, not the stale ones.
+  EXPECT_EQ(before.find(line), std::string::npos);
+  // Mended, the report is whole again.
+  std::filesystem::remove(dir.file("d/28AL0005.fit"));
+  std::filesystem::remove(dir.file("d/28AL0005.gzj"));
+  report = runCli(dir, "report d");
+  EXPECT_EQ(report.code, 0) << report.err;
+  EXPECT_EQ(report.err.find("niet te lezen"), std::string::npos) << report.err;
 }
 
 // `report` on a packed directory where one tube's zip is no archive and

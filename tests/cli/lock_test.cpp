@@ -2,7 +2,6 @@
 // phreatix-cli run as a user runs it, with a second program started in the
 // same directory, a lock left by a kill -9 or by another host, and a report
 // or a packing that fails.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,33 +20,14 @@
 #include "platform/directory_lock.h"
 #include "platform/files.h"
 #include "report/messages.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace phreatix {
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-  double seconds = 0;
-};
-
-// A shell command line in the directory, with its exit code and output.
-CliRun runShell(const test::TempDir& dir, const std::string& line) {
-  const std::string command =
-      "cd '" + dir.path() + "' && (" + line + ") > cli.out 2> cli.err < /dev/null";
-  const auto started = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  CliRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = dir.read("cli.out");
-  run.err = dir.read("cli.err");
-  removeFile(dir.file("cli.out"));
-  removeFile(dir.file("cli.err"));
-  return run;
-}
+using test::CliRun;
+using test::runShell;
 
 const std::string kCli = "'" PHREATIX_CLI "' ";
 

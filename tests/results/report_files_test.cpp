@@ -1126,6 +1126,18 @@ TEST(WriteReports, RefusesLinksAndReplacesFilesInsteadOfWritingIntoThem) {
   EXPECT_EQ(outside.read("doel.txt"), "niet aanraken\n");
   fs::remove(dir.file("rapport/28AL0005.html"));
 
+  // The results window's table saved where the user chose: replaced whole,
+  // never written through a link or into a hard-linked file.
+  fs::create_symlink(outside.file("doel.txt"), dir.file("tabel.csv"));
+  EXPECT_THROW(writeScreenCsv(threeTubes(), {0}, dir.file("tabel.csv")), Error);
+  EXPECT_EQ(outside.read("doel.txt"), "niet aanraken\n");
+  fs::remove(dir.file("tabel.csv"));
+  fs::create_hard_link(outside.file("doel.txt"), dir.file("tabel.csv"));
+  writeScreenCsv(threeTubes(), {0}, dir.file("tabel.csv"));
+  EXPECT_EQ(outside.read("doel.txt"), "niet aanraken\n");
+  EXPECT_EQ(dir.read("tabel.csv").rfind("Buis,", 0), 0u);
+  fs::remove(dir.file("tabel.csv"));
+
   // Replaced, not written into.
   fs::remove(dir.file("overzicht.csv"));  // written by the runs that refused the others
   fs::create_hard_link(outside.file("doel.txt"), dir.file("overzicht.csv"));

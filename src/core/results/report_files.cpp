@@ -75,6 +75,8 @@ const char* shortWarning(ResultWarningKind kind) {
       return "probeer uitgebreid";
     case ResultWarningKind::kMetadataPeriods:
       return "perioden";
+    case ResultWarningKind::kDamagedFile:
+      return "bestand beschadigd";
   }
   return "?";
 }
@@ -123,7 +125,10 @@ void writeOverviewCsv(const DataSetResults& results, const std::string& path) {
 void writeScreenCsv(const DataSetResults& results, const std::vector<std::size_t>& rows,
                     const std::string& path) {
   const std::vector<const OverviewColumn*>& columns = screenColumns();
-  LineWriter out(path);
+  // Written whole before it replaces the file the user chose: a full disk
+  // leaves the old table, never half of the new one.
+  StagedFile staged(path);
+  LineWriter out(staged.path());
   std::string line;
   for (const OverviewColumn* column : columns) {
     if (!line.empty()) line += ',';
@@ -140,6 +145,7 @@ void writeScreenCsv(const DataSetResults& results, const std::vector<std::size_t
     out.write(line + '\r');
   }
   out.close();
+  staged.commit();
 }
 
 std::vector<std::string> resultsTable(const DataSetResults& results) {

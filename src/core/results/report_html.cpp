@@ -189,6 +189,8 @@ const char* warningTitle(ResultWarningKind kind) {
       return "Advies";
     case ResultWarningKind::kMetadataPeriods:
       return "Meerdere perioden";
+    case ResultWarningKind::kDamagedFile:
+      return "Bestand beschadigd";
   }
   return "";
 }

@@ -31,6 +31,10 @@ std::vector<std::string> unreadableLines(const DataSetResults& results) {
   for (const TubeResult& tube : results.tubes) {
     if (tube.unreadable)
       lines.push_back(tube.stem + " filter " + tube.filter + ": " + tube.failure);
+    for (const ResultWarning& w : tube.warnings) {
+      if (w.kind == ResultWarningKind::kDamagedFile)
+        lines.push_back(tube.stem + " filter " + tube.filter + ": " + w.text);
+    }
   }
   return lines;
 }

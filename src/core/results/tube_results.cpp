@@ -442,8 +442,13 @@ TubeResult readTube(const std::string& dir, const ValuesLine& line, bool chosen,
   TubeFiles files(dir, tube.stem);
   // One note per fault: an archive that does not open fails every read.
   std::set<std::string> faults;
+  // It is a warning of the tube as well, so that the table, the CSV and the
+  // map show that what follows from that file is missing, not absent.
   auto noted = [&](const char* what, const Error& e) {
-    if (faults.insert(e.what()).second) notes.push_back(tube.stem + ": " + what + ": " + e.what());
+    if (!faults.insert(e.what()).second) return;
+    notes.push_back(tube.stem + ": " + what + ": " + e.what());
+    warn(tube, ResultWarningKind::kDamagedFile,
+         std::string("Bestand niet te lezen, ") + what + ": " + e.what());
   };
 
   // The extended family's choice: its label, the filter it simulated, and
@@ -725,6 +730,10 @@ const char* warningMeaning(ResultWarningKind kind) {
       return "De buis staat in de metadata met meerdere perioden (verplaatst, opnieuw ingemeten "
              "of vervangen) en de metingen zijn als een reeks gebruikt; controleer of de perioden "
              "aansluiten en splits de reeks anders.";
+    case ResultWarningKind::kDamagedFile:
+      return "Een bestand van deze buis is beschadigd of afgekapt, zodat wat eruit volgt (de "
+             "modelkeuze, de fit, de bijdragen of de gemeten GxG) ontbreekt; haal het bestand "
+             "terug uit de zip of reken de buis opnieuw.";
   }
   return "";
 }
@@ -732,6 +741,18 @@ const char* warningMeaning(ResultWarningKind kind) {
 std::size_t DataSetResults::unreadableTubes() const {
   std::size_t n = 0;
   for (const TubeResult& tube : tubes) n += tube.unreadable ? 1 : 0;
+  return n;
+}
+
+std::size_t DataSetResults::damagedTubes() const {
+  std::size_t n = 0;
+  for (const TubeResult& tube : tubes) {
+    n += std::any_of(
+             tube.warnings.begin(), tube.warnings.end(),
+             [](const ResultWarning& w) { return w.kind == ResultWarningKind::kDamagedFile; })
+             ? 1
+             : 0;
+  }
   return n;
 }
 

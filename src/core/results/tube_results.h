@@ -32,6 +32,7 @@ enum class ResultWarningKind {
   kSimulatedVsMeasured,  // simulated GxG over the measured years off the measured ones
   kTryExtended,          // the advice to run the extended model family
   kMetadataPeriods,      // several metadata periods: the last one's coordinates
+  kDamagedFile,          // a result file beside a readable S.sta that cannot be read
 };
 
 // The bounds of the warnings.
@@ -113,6 +114,9 @@ struct DataSetResults {
   std::vector<std::string> notes;  // about the data set as a whole (no coordinates, ...)
   // The tubes whose results could not be read (TubeResult::unreadable).
   std::size_t unreadableTubes() const;
+  // The tubes of which some file could not be read, the rest being there
+  // (a kDamagedFile warning): their results are shown without it.
+  std::size_t damagedTubes() const;
 };
 
 // Every tube of the working directory (modsel.zft, foutbuis.zft, locaties.csv,
