@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "error.h"
+#include "input/bro_reader.h"
 #include "input/dinoloket_reader.h"
 #include "input/export_rows.h"
 #include "input/tube_file.h"
@@ -288,6 +289,9 @@ ConvertedDataSet convertOlga(const std::vector<std::string>& lines, ReaderContex
   return result;
 }
 
+void convertContent(ExportContent& content, const std::string& sourcePath, ReaderContext& context,
+                    ProgressScope& progress, ConvertedDataSet& result);
+
 enum class DinoLayout { kOld, kDinoloket };
 
 // A DINO export of either layout into the internal tube file (not yet
@@ -303,6 +307,18 @@ ConvertedDataSet convertDino(const std::vector<std::string>& lines, const std::s
     ExportContent content = layout == DinoLayout::kOld
                                 ? readOldLayout(lines, sourcePath, context.messages)
                                 : readDinoloketLayout(lines, sourcePath, context.messages);
+    convertContent(content, sourcePath, context, progress, result);
+  }
+  context.messages.appendBuis("OLGA-bestand van na 31-12-1999. Naar intern formaat geconverteerd.");
+  return result;
+}
+
+// The rows of an export (metadata periods and measurements) into the tube
+// file: the relocation check, one tube record per period with the readings
+// of its days, the readings that fell in no period reported.
+void convertContent(ExportContent& content, const std::string& sourcePath, ReaderContext& context,
+                    ProgressScope& progress, ConvertedDataSet& result) {
+  {
     result.tubeCounter = checkRelocations(content.meta, sourcePath, context.messages);
     // The position of a tube is that of its last period (older ones may lie
     // before a relocation).
@@ -332,8 +348,6 @@ ConvertedDataSet convertDino(const std::vector<std::string>& lines, const std::s
     }
     reportUnmatchedReadings(content, context.messages);
   }
-  context.messages.appendBuis("OLGA-bestand van na 31-12-1999. Naar intern formaat geconverteerd.");
-  return result;
 }
 
 // DINOloket's whole export of a well without readings, after its header
@@ -379,7 +393,7 @@ void checkOlgaExport(const std::vector<std::string>& lines, const std::string& s
   }
 }
 
-enum class ExportKind { kDinoloket, kDinoloketResaved, kDinoOld, kOlga };
+enum class ExportKind { kDinoloket, kDinoloketResaved, kDinoOld, kOlga, kBro };
 
 // A DINO export of the older layout saved again by a spreadsheet with ";"
 // between its fields: its fields stand at fixed places and its days
@@ -415,6 +429,7 @@ ExportKind recogniseExport(const ExportFile& file) {
     if (lines[i].find_first_not_of(" \t,") != std::string::npos) empty = false;
   }
   if (empty) refuseLine(file.path, 0, "het bestand is leeg");
+  if (isBroFile(lines)) return ExportKind::kBro;
   if (isDinoloketExport(lines)) return ExportKind::kDinoloket;
   const int noReadings = findKeyLine(lines, kNoReadingsText);
   if (noReadings >= 0) {
@@ -461,8 +476,19 @@ void checkReadings(const ConvertedDataSet& part, const std::string& sourcePath) 
 
 }  // namespace
 
+ConvertedDataSet convertRows(ExportContent& content, const std::string& sourcePath,
+                             ReaderContext& context) {
+  ConvertedDataSet result;
+  result.modernFormat = true;
+  ProgressScope progress(context.progress, true);
+  convertContent(content, sourcePath, context, progress, result);
+  return result;
+}
+
 std::vector<std::string> locationLines(const std::vector<TubeLocation>& locations) {
-  std::vector<std::string> lines{"locatie,filter,x,y"};
+  bool bro = false;
+  for (const TubeLocation& l : locations) bro = bro || !l.broId.empty();
+  std::vector<std::string> lines{bro ? "locatie,filter,x,y,bro_id" : "locatie,filter,x,y"};
   auto plain = [](std::string text) {
     // A coordinate is a number; anything else would break the columns.
     const std::size_t first = text.find_first_not_of(' ');
@@ -471,7 +497,10 @@ std::vector<std::string> locationLines(const std::vector<TubeLocation>& location
     return text.find_first_not_of("0123456789.-+eE") == std::string::npos ? text : "";
   };
   for (const TubeLocation& l : locations) {
-    lines.push_back(l.location + "," + l.filter + "," + plain(l.x) + "," + plain(l.y));
+    std::string line = l.location + "," + l.filter + "," + plain(l.x) + "," + plain(l.y);
+    // An id is letters, digits and "/" (the reader makes it so): no quotes needed.
+    if (bro) line += "," + l.broId;
+    lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -607,10 +636,40 @@ ConvertedDataSet convertExports(const std::vector<ExportFile>& files, ReaderCont
     }
   }
 
+  // The BRO files make one part, where the first of them stands: a GLD
+  // needs its well's GMW, which may come in any of them.
+  std::vector<ExportFile> broFiles;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (kinds[k] == ExportKind::kBro) broFiles.push_back(files[k]);
+  }
+  std::vector<BroTubeSource> broSources;
+  bool broDone = false;
+  // The tubes of the exports and the file that gave each, to refuse a tube
+  // given both by a BRO file and by an export.
+  std::unordered_map<std::string, std::string> exportTubes;
+
   ConvertedDataSet merged;
   int dinoTubes = 0;
   for (std::size_t k = 0; k < files.size(); ++k) {
     const ExportFile& file = files[k];
+    if (kinds[k] == ExportKind::kBro) {
+      if (broDone) continue;
+      broDone = true;
+      context.messages.appendBuis("BRO-bestanden converteren naar intern formaat");
+      BroDataSet bro = convertBroFiles(broFiles, context);
+      broSources = std::move(bro.sources);
+      dinoTubes += bro.data.tubeCounter;
+      merged.modernFormat = true;
+      merged.locations.insert(merged.locations.end(), bro.data.locations.begin(),
+                              bro.data.locations.end());
+      if (merged.lines.empty()) {
+        merged.lines = std::move(bro.data.lines);
+      } else {
+        merged.lines.insert(merged.lines.end(), std::make_move_iterator(bro.data.lines.begin() + 1),
+                            std::make_move_iterator(bro.data.lines.end()));
+      }
+      continue;
+    }
     if (kinds[k] == ExportKind::kDinoloketResaved) {
       context.messages.appendLog(file.path +
                                  ": door een spreadsheet opgeslagen met \";\" tussen de velden; "
@@ -642,12 +701,25 @@ ConvertedDataSet convertExports(const std::vector<ExportFile>& files, ReaderCont
                                   std::string(recordFilter(part.lines[i])), "", ""});
       }
     }
+    for (const TubeLocation& l : part.locations)
+      exportTubes.emplace(l.location + l.filter, file.path);
     merged.locations.insert(merged.locations.end(), part.locations.begin(), part.locations.end());
     if (merged.lines.empty()) {
       merged.lines = std::move(part.lines);
     } else if (!part.lines.empty()) {
       merged.lines.insert(merged.lines.end(), std::make_move_iterator(part.lines.begin() + 1),
                           std::make_move_iterator(part.lines.end()));
+    }
+  }
+  for (const BroTubeSource& source : broSources) {
+    for (const std::string& key : {source.tube, source.alias}) {
+      auto other = exportTubes.find(key);
+      if (key.empty() || other == exportTubes.end()) continue;
+      refuseFile(source.path, "buis " + shownText(key.substr(0, key.size() - 2)) + " +" +
+                                  key.substr(key.size() - 2) + " staat ook in de export " +
+                                  other->second +
+                                  "; lees een buis uit de BRO-bestanden of uit een export, "
+                                  "niet uit beide");
     }
   }
   merged.tubeCounter = dinoTubes;

@@ -64,12 +64,14 @@ struct ReaderContext {
 
 // Where a tube stands: the coordinates (RD New, metres, as the export writes
 // them) of its last metadata period; empty for an OLGA export or an export
-// without a metadata block.
+// without a metadata block. A tube of a BRO well carries its GMW id and tube
+// number ("GMW000000041126/1"); every other tube an empty one.
 struct TubeLocation {
   std::string location;
   std::string filter;
   std::string x;
   std::string y;
+  std::string broId = {};
 };
 
 struct ConvertedDataSet {
@@ -88,7 +90,9 @@ struct ExportFile {
 
 // The tubes' coordinates as a CSV text (header "locatie,filter,x,y"), written
 // at open next to the session's files so that results can be placed on a map
-// without the export.
+// without the export. A data set with a tube of a BRO well gets a last
+// column "bro_id" (empty for the tubes of exports); one without keeps the
+// four columns.
 std::vector<std::string> locationLines(const std::vector<TubeLocation>& locations);
 
 // Converts the lines of the export file `sourcePath`. Reports in mmBUIS and

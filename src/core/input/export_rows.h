@@ -60,4 +60,12 @@ class TubeChecker {
   std::unordered_set<std::string> reported_;
 };
 
+// The one conversion of the rows into the internal tube file (not yet
+// written to olga.tmp): periods moved more than 50 m dropped, one tube
+// record per period with the readings of its days, the readings in no
+// period counted in mmLOG. A level that is no integer or does not fit the
+// tube file refuses `sourcePath` at the row's line.
+ConvertedDataSet convertRows(ExportContent& content, const std::string& sourcePath,
+                             ReaderContext& context);
+
 }  // namespace phreatix

@@ -1,7 +1,10 @@
 #include "session/session.h"
 
+#include <filesystem>
+
 #include "results/tube_results.h"
 
+#include "input/bro_reader.h"
 #include "input/dino_reader.h"
 #include "platform/files.h"
 #include "session/kron_coverage.h"
@@ -66,6 +69,15 @@ bool Session::openDataFiles(const std::vector<std::string>& paths, ProgressView&
     std::vector<ExportFile> files;
     for (const std::string& path : paths) {
       current = path;
+      // A folder stands for the BRO files in it.
+      std::error_code ec;
+      if (std::filesystem::is_directory(path, ec)) {
+        for (const std::string& file : broFilesInFolder(path)) {
+          current = file;
+          files.push_back(ExportFile{file, readLines(file)});
+        }
+        continue;
+      }
       files.push_back(ExportFile{path, readLines(path)});
     }
     current = shown;
