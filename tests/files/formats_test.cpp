@@ -358,6 +358,21 @@ TEST(FilesTraceAndLocations, ReadTheRowsOfTheirLayout) {
             dir.file("locaties.csv") + ":5: x \"12x\" is geen getal; B08 zonder coördinaten");
   EXPECT_EQ(refusal([&] { readLocationRows(dir.file("absent.csv")); }, ErrorKind::kIo),
             dir.file("absent.csv") + ": bestand niet te openen");
+  EXPECT_TRUE(locations[0].broId.empty());
+
+  // With the column of BRO wells: a tube of a well and one of an export.
+  dir.write("locaties.csv",
+            "locatie,filter,x,y,bro_id\n"
+            "G0041126,01,269295.000,485980.000,GMW000000041126/1\n"
+            "28AL0005,01,141234.5,456789,\n");
+  const LocationRows bro = readLocationRows(dir.file("locaties.csv"));
+  ASSERT_EQ(bro.rows.size(), 2u);
+  EXPECT_TRUE(bro.refused.empty());
+  EXPECT_EQ(bro.rows[0].broId, "GMW000000041126/1");
+  EXPECT_EQ(bro.rows[0].x, 269295.0);
+  EXPECT_EQ(bro.rows[0].y, 485980.0);
+  EXPECT_EQ(bro.rows[1].location, "28AL0005");
+  EXPECT_TRUE(bro.rows[1].broId.empty());
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ LocationRows readLocationRows(const std::string& path) {
     loc.filter = withoutBlanks(fields[1]);
     const std::string x = fields.size() > 2 ? withoutBlanks(fields[2]) : std::string();
     const std::string y = fields.size() > 3 ? withoutBlanks(fields[3]) : std::string();
+    if (fields.size() > 4) loc.broId = withoutBlanks(fields[4]);
     if (!x.empty() || !y.empty()) {
       double vx = 0, vy = 0;
       std::string fault;

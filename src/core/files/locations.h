@@ -6,6 +6,10 @@
 //   28AL0005,001,141234,456789  one row per tube; x and y in RD New
 //                             (EPSG:28992) metres, both empty when unknown
 //
+// A data set with tubes of BRO wells has a fifth column, bro_id: the GMW id
+// and tube number ("G0041126,01,269295.000,485980.000,GMW000000041126/1"),
+// empty for a tube of an export. A file without it reads as before.
+//
 // Read as RFC 4180 has it: a field may be quoted ("211350,5" is one field),
 // a quote inside doubled, a line end inside quotes part of the field.
 #pragma once
@@ -19,6 +23,7 @@ namespace phreatix {
 struct LocationRow {
   std::string location, filter;  // as in the export, blanks removed
   std::optional<double> x, y;    // both or neither
+  std::string broId;             // "GMW000000041126/1"; empty when not a BRO tube
 };
 
 // The area of RD New (EPSG:28992) in metres: the Netherlands and its

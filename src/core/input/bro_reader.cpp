@@ -191,7 +191,8 @@ DocPtr parse(std::string_view text, const std::string& path) {
   }
   // A DOCTYPE can declare entities; no file of the registry has one.
   if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
-    refuseLine(path, lineOf(reinterpret_cast<const xmlNode*>(doc->intSubset)),
+    const std::size_t at = std::min(text.find("<!DOCTYPE"), text.size());
+    refuseLine(path, static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n')),
                "XML met een DOCTYPE wordt niet gelezen; geen bestand van de BRO");
   }
   return doc;
