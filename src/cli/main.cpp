@@ -131,7 +131,8 @@ void addRunOptions(RunCommand& command, bool forTasks = false) {
   RunArguments& a = command.arguments;
   DetailFields& f = a.input.fields;
   app.add_option("--data", a.input.dataFiles,
-                 "a DINO or OLGA export; repeated, several exports make one data set")
+                 "a DINO or OLGA export, a BRO file (a well's GMW, a tube's GLD, .xml) or a\n"
+                 "folder of BRO files; repeated, several make one data set")
       ->type_name("FILE")
       ->required()
       ->allow_extra_args(false);
@@ -221,10 +222,13 @@ void addOpen(CLI::App& parent, Commands& commands) {
   auto files = std::make_shared<std::vector<std::string>>();
   CLI::App* app = parent.add_subcommand(
       "open",
-      "open DINO (.csv, also today's DINOloket layouts) or OLGA (.dat) exports in the current\n"
+      "open DINO (.csv, also today's DINOloket layouts) or OLGA (.dat) exports and BRO files\n"
+      "(a well's GMW and its tubes' GLDs, .xml, or a folder of them) in the current\n"
       "directory, several as one data set: convert them (olga.tmp), read kron.txt, print the\n"
       "messages and the disk-space estimate");
-  app->add_option("FILE", *files, "an export")->type_name("")->required();
+  app->add_option("FILE", *files, "an export, a BRO file or a folder of BRO files")
+      ->type_name("")
+      ->required();
   commands.push_back({app, [files] { return commandOpen(*files); }});
 }
 

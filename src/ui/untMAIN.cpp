@@ -39,9 +39,12 @@
 
 namespace {
 
+// Several files make one data set: DINO and OLGA exports, and a BRO well's
+// GMW with the GLDs of its tubes.
 constexpr const char* kDataFileFilter =
     "Grondwaterstanden 2000+ (*.csv)|*.csv|Grondwaterstanden -1999 (*.dat)|*.dat|"
-    "Alle bestanden (*.*)|*.*";
+    "Grondwaterstanden BRO, put en onderzoeken (*.xml)|*.xml|"
+    "Alle grondwaterstanden (*.csv *.dat *.xml)|*.csv;*.dat;*.xml|Alle bestanden (*.*)|*.*";
 constexpr int kSchemaWidth = 330;
 constexpr int kSchemaHeight = 240;
 

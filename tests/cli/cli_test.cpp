@@ -596,6 +596,77 @@ TEST(Cli, RealExportsAndKnmiMeteoThroughThePipeline) {
             std::string::npos);
 }
 
+// A well of the subsurface registry as the portal gives it (its GMW and the
+// GLDs of its three tubes) opened, then run with KNMI De Bilt.
+TEST(Cli, BroWellAndItsLevelsThroughOpenAndThePipeline) {
+  const std::string real = test::realDataDir();
+  if (real.empty()) GTEST_SKIP() << "no real data beside the repository";
+  const std::string bro = real + "/bro/";
+  test::TempDir dir;
+  ASSERT_EQ(runCli(dir, "kron").code, 0);
+  ASSERT_EQ(runCli(dir, "meteo '" + real + "/KNMI_Bilt.txt' -o bilt.prn").code, 0);
+  const std::vector<std::string> series = {
+      "GLD000000010071_IMBRO_A.xml", "GLD000000009526_IMBRO_A.xml", "GLD000000009634_IMBRO_A.xml"};
+  std::string files = "'" + bro + "GMW000000041126_IMBRO_A.xml'";
+  for (const std::string& name : series) files += " '" + bro + name + "'";
+  CliRun open = runCli(dir, "open " + files);
+  ASSERT_EQ(open.code, 0) << open.err;
+  // Every time-value pair of a GLD is a reading of its tube.
+  const std::vector<std::string> olga = readLines(dir.file("olga.tmp"));
+  std::vector<std::size_t> readings;
+  for (const std::string& line : olga) {
+    if (line[0] == 'R') readings.push_back(0);
+    if (line[0] == 'S') ++readings.back();
+  }
+  ASSERT_EQ(readings.size(), 3u);
+  for (std::size_t t = 0; t < 3; ++t) {
+    const std::string xml = readFileText(bro + series[t]);
+    std::size_t pairs = 0;
+    for (std::size_t at = xml.find(":MeasurementTVP>"); at != std::string::npos;
+         at = xml.find(":MeasurementTVP>", at + 1)) {
+      ++pairs;
+    }
+    EXPECT_EQ(readings[t] * 2, pairs) << series[t];  // an opening and a closing tag each
+  }
+  EXPECT_EQ(dir.read("locaties.csv"),
+            "locatie,filter,x,y,bro_id\n"
+            "G0041126,01,269295.000,485980.000,GMW000000041126/1\n"
+            "G0041126,02,269295.000,485980.000,GMW000000041126/2\n"
+            "G0041126,03,269295.000,485980.000,GMW000000041126/3\n");
+  EXPECT_NE(open.out.find("Buis G0041126 +03 (GMW000000041126/3, GLD000000009634): 284 "
+                          "meting(en) ingelezen, waarvan 284 voorlopig."),
+            std::string::npos)
+      << open.out;
+
+  // The shared folder holds tube 1's series twice, as the portal and as the
+  // REST service give it: one data set cannot have both.
+  CliRun folder = runCli(dir, "open '" + real + "/bro'");
+  EXPECT_EQ(folder.code, 1);
+  EXPECT_NE(folder.err.find("grondwaterstandonderzoek \"GLD000000010071\" is al gegeven in"),
+            std::string::npos)
+      << folder.err;
+
+  dir.write("koppeling.txt", "G0041126 bilt.prn\n");
+  std::string data;
+  for (const std::string& name :
+       {std::string("GMW000000041126_IMBRO_A.xml"), series[0], series[1], series[2]}) {
+    data += " --data '" + bro + name + "'";
+  }
+  CliRun run = runCli(dir, "run" + data + " --coupling koppeling.txt --no-pack");
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> overview = readLines(dir.file("overzicht.csv"));
+  ASSERT_EQ(overview.size(), 4u) << dir.read("overzicht.csv");
+  int modelled = 0;
+  for (const std::string& line : readLines(dir.file("modsel.zft"))) {
+    EXPECT_EQ(line.substr(0, 8), "G0041126");
+    const std::string label = line.substr(9, 2);
+    if (label == "1s" || label == "2s") ++modelled;
+  }
+  EXPECT_GE(modelled, 1) << dir.read("modsel.zft");
+  EXPECT_TRUE(fileExists(dir.file("rapport.html")));
+  EXPECT_TRUE(fileExists(dir.file("overzicht.gpkg")));
+}
+
 // A finished directory is reported on again after packing, from the zips, with
 // the same overview; a directory without results is refused.
 TEST(Cli, ReportReadsPackedTubes) {

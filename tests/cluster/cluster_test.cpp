@@ -952,3 +952,90 @@ TEST(Cluster, ThePhaseFileKeepsTheTagOfEveryLine) {
 
 }  // namespace
 }  // namespace phreatix
+
+namespace phreatix {
+namespace {
+
+// A well of the subsurface registry (GMW) with tube 1, and one reading of
+// that tube (GLD), as small as the reader takes them.
+std::string broWell(const std::string& id) {
+  return "<d:dispatchDataResponse xmlns:d=\"http://www.broservices.nl/xsd/dsgmw/1.1\" "
+         "xmlns:c=\"http://www.broservices.nl/xsd/brocommon/3.0\">\n<d:GMW_PO>\n<c:broId>" +
+         id +
+         "</c:broId>\n<d:deliveredVerticalPosition><d:groundLevelPosition uom=\"m\">10.00"
+         "</d:groundLevelPosition></d:deliveredVerticalPosition>\n"
+         "<d:monitoringTube><d:tubeNumber>1</d:tubeNumber></d:monitoringTube>\n"
+         "</d:GMW_PO>\n</d:dispatchDataResponse>\n";
+}
+std::string broSeries(const std::string& id, const std::string& well) {
+  return "<d:dispatchDataResponse xmlns:d=\"http://www.broservices.nl/xsd/dsgld/1.0\" "
+         "xmlns:c=\"http://www.broservices.nl/xsd/gldcommon/1.0\" "
+         "xmlns:om=\"http://www.opengis.net/om/2.0\" "
+         "xmlns:w=\"http://www.opengis.net/waterml/2.0\">\n<d:GLD_O>\n<c:broId>" +
+         id + "</c:broId>\n<d:monitoringPoint><c:GroundwaterMonitoringTube><c:broId>" + well +
+         "</c:broId><c:tubeNumber>1</c:tubeNumber></c:GroundwaterMonitoringTube>"
+         "</d:monitoringPoint>\n<d:observation><om:OM_Observation><om:result>"
+         "<w:MeasurementTimeseries><w:point><w:MeasurementTVP><w:time>1990-01-14</w:time>"
+         "<w:value uom=\"m\">9.50</w:value></w:MeasurementTVP></w:point>"
+         "</w:MeasurementTimeseries></om:result></om:OM_Observation></d:observation>\n"
+         "</d:GLD_O>\n</d:dispatchDataResponse>\n";
+}
+
+// BRO files beside an export: every file of a well goes whole to the task
+// of its location and to no other; a folder (of BRO files) is no file
+// the tasks can be given.
+TEST(Cluster, ABroWellsFilesGoWholeToTheTaskOfItsLocation) {
+  test::TempDir dir;
+  const DemoDataSet demo = writeDemoData(dir.path());
+  writeLines(dir.file("kron.txt"), builtinDayNumberLines());
+  dir.write("gmw1.xml", broWell("GMW000000000001"));
+  dir.write("gld1.xml", broSeries("GLD000000000011", "GMW000000000001"));
+  dir.write("gmw2.xml", broWell("GMW000000000002"));
+  dir.write("gld2.xml", broSeries("GLD000000000022", "GMW000000000002"));
+  ClusterRequest request;
+  request.studyDir = dir.path();
+  request.dataFiles = {"gld2.xml", "gmw1.xml", "gmw2.xml", "gld1.xml", demo.exportFile};
+  request.couplingFile = demo.couplingFile;
+  request.tubesPerTask = 1;
+  request.program = "/opt/phreatix-cli";
+  checkClusterRequest(request);
+  Session session(dir.path());
+  ProgressView progress;
+  struct Box : MessageBox {
+    void show(const std::string&) override {}
+    void showRefusal(const std::string& text) override { ADD_FAILURE() << text; }
+  } box;
+  const std::optional<ClusterPlan> plan = prepareStudy(request, session, progress, box);
+  ASSERT_TRUE(plan);
+  ASSERT_GE(plan->tasks.size(), 3u);
+  EXPECT_EQ(plan->tasks[0].locations, (std::vector<std::string>{"G0000001"}));
+  EXPECT_EQ(plan->tasks[1].locations, (std::vector<std::string>{"G0000002"}));
+  for (const auto& [task, own, other] :
+       {std::tuple{"taak001", "1", "2"}, std::tuple{"taak002", "2", "1"}}) {
+    const std::string taskDir = std::string("taken/") + task + "/";
+    for (const std::string kind : {"gmw", "gld"}) {
+      EXPECT_EQ(dir.read(taskDir + kind + own + ".xml"),
+                dir.read(kind + std::string(own) + ".xml"));
+      EXPECT_FALSE(fileExists(dir.file(taskDir + kind + other + ".xml"))) << task;
+    }
+    // No part of the export holds the well's location.
+    EXPECT_FALSE(fileExists(dir.file(taskDir + demo.exportFile))) << task;
+    const std::string script = dir.read(taskDir + "run.sh");
+    EXPECT_NE(script.find("--data 'gmw" + std::string(own) + ".xml'"), std::string::npos) << script;
+    EXPECT_EQ(script.find("--data 'gmw" + std::string(other) + ".xml'"), std::string::npos);
+  }
+  EXPECT_FALSE(fileExists(dir.file("taken/taak003/gmw1.xml")));
+  EXPECT_TRUE(fileExists(dir.file("taken/taak003/" + demo.exportFile)));
+
+  std::filesystem::create_directory(dir.file("bro"));
+  request.dataFiles = {"bro"};
+  try {
+    checkClusterRequest(request);
+    ADD_FAILURE() << "a folder was accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "--data bro: geen bestand in " + dir.path());
+  }
+}
+
+}  // namespace
+}  // namespace phreatix

@@ -19,6 +19,7 @@
 #include "files/not_calibrated.h"
 #include "files/values_lines.h"
 #include "files/zip_contents.h"
+#include "input/bro_reader.h"
 #include "input/tube_file.h"
 #include "pipeline/model_selection.h"
 #include "platform/directory_lock.h"
@@ -475,6 +476,18 @@ void writeTaskInputs(const std::string& studyDir, const ClusterPlan& plan, std::
   for (const std::string& name : plan.dataFiles) {
     const std::vector<std::string> whole = readLines(joinPath(studyDir, name));
     std::vector<std::string> lines;
+    if (isBroFile(whole)) {
+      // A BRO file holds one well (or one tube's readings): it goes whole to
+      // the task of its location, and only there.
+      const std::optional<std::string> location = broFileLocation(whole, name);
+      if (!location || !keptSet.count(*location)) continue;
+      if (!placeFile(joinPath(studyDir, name), joinPath(dir, name))) {
+        throw Error(ErrorKind::kIo, name + ": niet te lezen");
+      }
+      data.push_back(name);
+      inputs.push_back(name);
+      continue;
+    }
     if (!taskExportLines(whole, all, task.locations, lines)) {
       // A file none of whose lines begins with a location of the study
       // cannot be cut (an OLGA export): every task would get all of it.
@@ -622,6 +635,7 @@ void checkClusterRequest(const ClusterRequest& request) {
     }
   };
   check("--coupling", request.couplingFile);
+  // A folder is no file: the tasks get files, each whole or in part.
   for (const std::string& name : request.dataFiles) check("--data", name);
   // The tasks' runs would refuse them, each for its own part of the file.
   const std::vector<std::string> given = givenComponentRefusals(request.studyDir, request.model);
