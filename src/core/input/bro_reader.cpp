@@ -181,7 +181,7 @@ DocPtr parse(std::string_view text, const std::string& path) {
   std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
   if (!context) throw Error(ErrorKind::kIo, path + ": geen geheugen voor de XML-lezer");
   DocPtr doc(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()),
-                               path.c_str(), "UTF-8", kParseOptions));
+                               path.c_str(), nullptr, kParseOptions));
   if (!doc || !context->wellFormed) {
     const xmlError* error = xmlCtxtGetLastError(context.get());
     std::string why = error && error->message ? trimmed(error->message) : "onbekende fout";
