@@ -379,6 +379,40 @@ TEST(BroReader, RefusalsNameFileLineAndReason) {
   }
 }
 
+// A download cut off anywhere before its last tag is refused as no XML,
+// naming the file, and never read in part.
+TEST(BroReader, EveryCutOfADownloadIsRefused) {
+  const std::string well = gmw(kWell, "28.70", {1});
+  const std::string series =
+      gld("GLD000000000001", kWell, 1,
+          {observation("voorlopig", {point("1990-01-14", "28.51"), point("1990-01-28", "nil", "")},
+                       "<waterml:uom code=\"m\"/>")});
+  const std::size_t end = series.rfind('>');
+  Messages messages;
+  ProgressView progress;
+  test::RecordingBox box;
+  TempDir dir;
+  ReaderContext context{messages, progress, box, dir.path()};
+  for (std::size_t cut = 0; cut <= end; ++cut) {
+    std::string refusal;
+    try {
+      convertExports({{"w.xml", splitLines(well)}, {"s.xml", splitLines(series.substr(0, cut))}},
+                     context);
+    } catch (const Error& e) {
+      refusal = e.what();
+    }
+    const bool asXml =
+        refusal.rfind("s.xml:", 0) == 0 &&
+        refusal.find(": geen geldige XML (afgebroken download?): ") != std::string::npos;
+    // Cut before its first character the file is empty.
+    const bool empty = refusal == "s.xml:1: het bestand is leeg";
+    ASSERT_TRUE(asXml || (cut < 2 && empty)) << "cut at " << cut << ": " << refusal;
+  }
+  EXPECT_FALSE(fileExists(dir.file("olga.tmp")));
+  convertExports({{"w.xml", splitLines(well)}, {"s.xml", splitLines(series)}}, context);
+  EXPECT_TRUE(fileExists(dir.file("olga.tmp")));
+}
+
 TEST(BroReader, FilesThatAreNoSingleWellOrSeriesAreRefused) {
   const std::string well = gmw(kWell, "28.70", {1});
   {
