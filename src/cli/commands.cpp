@@ -665,7 +665,9 @@ ExitStatus commandClusterSubmit(const std::string& dirArgument, bool onlyFailed)
     }
     // Every task submitted starts from its prepared inputs: nothing of an
     // earlier try is left to pass for this one's.
-    for (std::size_t index : indices) writeTaskInputs(dir, plan, index - 1);
+    std::vector<std::size_t> tasks;
+    for (std::size_t index : indices) tasks.push_back(index - 1);
+    writeTasksInputs(dir, plan, tasks);
     const std::string ranges = arrayRanges(indices);
     int status = 0;
     const std::string out = runCapturing(

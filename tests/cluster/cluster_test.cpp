@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <tuple>
 
@@ -17,6 +18,7 @@
 #include "files/values_lines.h"
 #include "files/zip_contents.h"
 #include "input/calendar.h"
+#include "platform/directory_lock.h"
 #include "platform/files.h"
 #include "report/messages.h"
 #include "results/zip_check.h"
@@ -223,6 +225,37 @@ TEST(Cluster, PrepareWritesEachTaskItsInputsAndRunCommand) {
   ASSERT_EQ(read.tasks.size(), 2u);
   EXPECT_EQ(read.tasks[0].locations, s.plan.tasks[0].locations);
   EXPECT_EQ(arrayRanges({1, 2, 3, 5, 7, 8}), "1-3,5,7-8");
+}
+
+// The files of every task's folder, by name.
+std::map<std::string, std::string> taskFiles(const test::TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("taken"))) {
+    if (entry.is_regular_file()) files[entry.path().string()] = readFileText(entry.path().string());
+  }
+  return files;
+}
+
+// Tasks written together, in one pass over each file, get what each written
+// alone gets, whatever the order they are named in; a task whose run holds
+// its folder refuses them all before any folder is emptied.
+TEST(Cluster, TasksWrittenTogetherGetWhatEachGetsAlone) {
+  Study s({{"28AL0005", 1}, {"32CN0031", 1}, {"40HN0007", 1}, {"44GH0001", 2}, {"50KL0002", 1}});
+  s.dir.write("componenten.txt", "# gegeven\n44GH0001 stap 2001-01-01\n");
+  ASSERT_EQ(s.plan.tasks.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) writeTaskInputs(s.dir.path(), s.plan, k);
+  const std::map<std::string, std::string> alone = taskFiles(s.dir);
+  EXPECT_EQ(s.dir.read("taken/taak002/componenten.txt"), "# gegeven\n44GH0001 stap 2001-01-01\n");
+  EXPECT_FALSE(fileExists(s.dir.file("taken/taak001/componenten.txt")));
+
+  s.dir.write("taken/taak001/oud.txt", "van een eerdere poging\n");
+  {
+    DirectoryLock busy(s.dir.file("taken/taak003"), "phreatix-cli run");
+    EXPECT_THROW(writeTasksInputs(s.dir.path(), s.plan, {0, 2}), DirectoryBusy);
+    EXPECT_TRUE(fileExists(s.dir.file("taken/taak001/oud.txt")));
+  }
+  writeTasksInputs(s.dir.path(), s.plan, {2, 0, 1});
+  EXPECT_EQ(taskFiles(s.dir), alone);
 }
 
 // The stress files of a task's coupling lines go with it as its meteo

@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "coupling/coupling.h"
 #include "coupling/given_components.h"
@@ -424,18 +426,130 @@ bool taskExportLines(const std::vector<std::string>& lines, const std::vector<st
 
 namespace {
 
-// The study's given components (componenten.txt) of the task's locations,
-// with the file's comments, into the task's folder `dir`: the lines of the
-// other locations and blank lines left out. No file, and false, when the
-// study has none or it lists none of the task's locations. The run reads
-// the task's file as it would the study's (checkClusterRequest read the
-// study's whole file before).
-bool writeTaskGivenComponents(const std::string& studyDir, const std::string& dir,
-                              const std::set<std::string>& keptSet) {
+// What one task of those being written gets, gathered in one pass over each
+// of the study's files.
+struct TaskInputs {
+  std::string dir;
+  std::vector<std::string> inputs;  // the names in the inputs list, in order
+  std::vector<std::string> data;    // the data files the task's run reads
+  std::vector<std::string> coupling;
+  std::set<std::string> meteo;     // meteo and stress files its coupling lines name
+  std::vector<std::string> given;  // its lines of componenten.txt, with the comments
+  bool ownGiven = false;           // one of them names one of its locations
+};
+
+// The export lines of the tasks being written, in one pass: a line whose
+// first field names a location of the study goes to that location's task
+// alone (to none when its task is not being written), every other line (the
+// head, the titles) to each task. A task none of whose locations has a
+// line in the file does without it; a file none of whose lines begins with
+// a location of the study cannot be cut (an OLGA export) and is refused.
+void cutExport(const std::string& studyDir, const std::string& name,
+               const std::unordered_set<std::string>& allSet,
+               const std::unordered_map<std::string, std::size_t>& slotOf,
+               std::vector<TaskInputs>& tasks) {
+  const std::vector<std::string> whole = readLines(joinPath(studyDir, name));
+  if (isBroFile(whole)) {
+    // A BRO file holds one well (or one tube's readings): it goes whole to
+    // the task of its location, and only there.
+    const std::optional<std::string> location = broFileLocation(whole, name);
+    const auto slot = location ? slotOf.find(*location) : slotOf.end();
+    if (slot == slotOf.end()) return;
+    TaskInputs& task = tasks[slot->second];
+    if (!placeFile(joinPath(studyDir, name), joinPath(task.dir, name))) {
+      throw Error(ErrorKind::kIo, name + ": niet te lezen");
+    }
+    task.data.push_back(name);
+    task.inputs.push_back(name);
+    return;
+  }
+  // The lines as indices into the file: those shared by every task once,
+  // each task's own in its list; a task's part is the two merged in order.
+  std::vector<std::size_t> shared;
+  std::vector<std::vector<std::size_t>> own(tasks.size());
+  bool anyLocation = false;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    const std::string field(firstField(whole[i]));
+    if (allSet.count(field)) {
+      anyLocation = true;
+      if (const auto slot = slotOf.find(field); slot != slotOf.end())
+        own[slot->second].push_back(i);
+    } else {
+      shared.push_back(i);
+    }
+  }
+  if (!anyLocation) {
+    throw Error(ErrorKind::kInput,
+                name +
+                    ": geen regel begint met een locatiecode van de dataset; alleen "
+                    "DINO-exports (.csv) worden over taken verdeeld");
+  }
+  for (std::size_t k = 0; k < tasks.size(); ++k) {
+    if (own[k].empty()) continue;
+    std::vector<std::string> lines;
+    lines.reserve(shared.size() + own[k].size());
+    std::size_t a = 0, b = 0;
+    while (a < shared.size() || b < own[k].size()) {
+      const bool sharedFirst = b == own[k].size() || (a < shared.size() && shared[a] < own[k][b]);
+      lines.push_back(whole[sharedFirst ? shared[a++] : own[k][b++]]);
+    }
+    writeLines(joinPath(tasks[k].dir, name), lines);
+    tasks[k].data.push_back(name);
+    tasks[k].inputs.push_back(name);
+  }
+}
+
+// The slots of the tasks being written whose locations `words` name.
+std::vector<std::size_t> slotsNamed(const std::vector<std::string>& words,
+                                    const std::unordered_map<std::string, std::size_t>& slotOf) {
+  std::vector<std::size_t> slots;
+  for (const std::string& word : words) {
+    if (const auto slot = slotOf.find(word); slot != slotOf.end()) slots.push_back(slot->second);
+  }
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  return slots;
+}
+
+// The coupling lines of each task's locations (and lines that name no
+// location at all, to every task), with the meteo and stress files they
+// name. The run opens each by its name alone, in its working directory
+// (coupling.h): a name given with a directory brings the study's file of
+// that name.
+void cutCoupling(const std::string& studyDir, const std::string& name,
+                 const std::unordered_set<std::string>& allSet,
+                 const std::unordered_map<std::string, std::size_t>& slotOf,
+                 std::vector<TaskInputs>& tasks) {
+  for (const std::string& line : readLines(joinPath(studyDir, name))) {
+    const std::vector<std::string> words = couplingWords(line);
+    const bool namesLocation = std::any_of(words.begin(), words.end(),
+                                           [&](const std::string& w) { return allSet.count(w); });
+    std::vector<std::size_t> slots;
+    if (namesLocation) {
+      slots = slotsNamed(words, slotOf);
+    } else {
+      for (std::size_t k = 0; k < tasks.size(); ++k) slots.push_back(k);
+    }
+    for (const std::size_t k : slots) {
+      tasks[k].coupling.push_back(line);
+      for (const std::string& word : words) {
+        const std::string file = meteoFileName(word);
+        if (!allSet.count(word) && isBareFileName(file)) tasks[k].meteo.insert(file);
+      }
+    }
+  }
+}
+
+// The study's given components (componenten.txt) of each task's locations,
+// with the file's comments: the lines of the other locations and blank lines
+// left out. A task gets the file only when it lists one of its locations.
+// The run reads the task's file as it would the study's (checkClusterRequest
+// read the study's whole file before).
+void cutGivenComponents(const std::string& studyDir,
+                        const std::unordered_map<std::string, std::size_t>& slotOf,
+                        std::vector<TaskInputs>& tasks) {
   const std::string study = joinPath(studyDir, kGivenComponentsFile);
-  if (!fileExists(study)) return false;
-  std::vector<std::string> lines;
-  bool own = false;
+  if (!fileExists(study)) return;
   bool firstLine = true;
   for (std::string line : readLines(study)) {
     // A byte-order mark, as a spreadsheet saves UTF-8, is no part of a field.
@@ -444,124 +558,103 @@ bool writeTaskGivenComponents(const std::string& studyDir, const std::string& di
     const std::size_t at = line.find_first_not_of(" \t");
     if (at == std::string::npos) continue;
     if (line[at] == '#') {
-      lines.push_back(line);
+      for (TaskInputs& task : tasks) task.given.push_back(line);
       continue;
     }
     const std::vector<std::string> words = couplingWords(line);
-    if (words.empty() || !keptSet.count(words.front())) continue;
-    lines.push_back(line);
-    own = true;
+    if (words.empty()) continue;
+    const auto slot = slotOf.find(words.front());
+    if (slot == slotOf.end()) continue;
+    tasks[slot->second].given.push_back(line);
+    tasks[slot->second].ownGiven = true;
   }
-  if (!own) return false;
-  writeLines(joinPath(dir, kGivenComponentsFile), lines);
-  return true;
 }
 
 }  // namespace
 
 void writeTaskInputs(const std::string& studyDir, const ClusterPlan& plan, std::size_t k) {
-  const ClusterTask& task = plan.tasks.at(k);
-  const std::string dir = taskDir(studyDir, task);
-  if (const std::optional<LockHolder> holder = lockHolder(dir)) throw DirectoryBusy(dir, *holder);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  if (!std::filesystem::create_directories(dir, ec) || ec) {
-    throw Error(ErrorKind::kIo, dir + ": map van de taak niet te maken");
+  writeTasksInputs(studyDir, plan, {k});
+}
+
+void writeTasksInputs(const std::string& studyDir, const ClusterPlan& plan,
+                      const std::vector<std::size_t>& indices) {
+  // Every folder is checked before any is emptied: a task whose run still
+  // holds its folder refuses them all.
+  std::vector<TaskInputs> tasks(indices.size());
+  std::unordered_map<std::string, std::size_t> slotOf;
+  for (std::size_t slot = 0; slot < indices.size(); ++slot) {
+    const ClusterTask& task = plan.tasks.at(indices[slot]);
+    tasks[slot].dir = taskDir(studyDir, task);
+    if (const std::optional<LockHolder> holder = lockHolder(tasks[slot].dir)) {
+      throw DirectoryBusy(tasks[slot].dir, *holder);
+    }
+    for (const std::string& location : task.locations) slotOf.emplace(location, slot);
+  }
+  for (TaskInputs& task : tasks) {
+    std::error_code ec;
+    std::filesystem::remove_all(task.dir, ec);
+    if (!std::filesystem::create_directories(task.dir, ec) || ec) {
+      throw Error(ErrorKind::kIo, task.dir + ": map van de taak niet te maken");
+    }
+    task.inputs = {kInputsListName, kTaskScriptName};
   }
   const std::vector<std::string> all = allLocations(plan);
-  const std::set<std::string> allSet = wordSet(all), keptSet = wordSet(task.locations);
-  std::vector<std::string> inputs = {kInputsListName, kTaskScriptName};
+  const std::unordered_set<std::string> allSet(all.begin(), all.end());
 
-  std::vector<std::string> data;
-  for (const std::string& name : plan.dataFiles) {
-    const std::vector<std::string> whole = readLines(joinPath(studyDir, name));
-    std::vector<std::string> lines;
-    if (isBroFile(whole)) {
-      // A BRO file holds one well (or one tube's readings): it goes whole to
-      // the task of its location, and only there.
-      const std::optional<std::string> location = broFileLocation(whole, name);
-      if (!location || !keptSet.count(*location)) continue;
-      if (!placeFile(joinPath(studyDir, name), joinPath(dir, name))) {
-        throw Error(ErrorKind::kIo, name + ": niet te lezen");
+  for (const std::string& name : plan.dataFiles) cutExport(studyDir, name, allSet, slotOf, tasks);
+  for (std::size_t slot = 0; slot < tasks.size(); ++slot) {
+    if (tasks[slot].data.empty()) {
+      throw Error(ErrorKind::kInput,
+                  plan.tasks[indices[slot]].name + ": geen export met haar buizen");
+    }
+  }
+  cutCoupling(studyDir, plan.couplingFile, allSet, slotOf, tasks);
+  cutGivenComponents(studyDir, slotOf, tasks);
+
+  for (std::size_t slot = 0; slot < tasks.size(); ++slot) {
+    const std::size_t k = indices[slot];
+    const ClusterTask& task = plan.tasks[k];
+    TaskInputs& in = tasks[slot];
+    const std::string& dir = in.dir;
+    writeLines(joinPath(dir, plan.couplingFile), in.coupling);
+    in.inputs.push_back(plan.couplingFile);
+    for (const std::string& name : in.meteo) {
+      // Never over the task's own part of an export, nor over its given components.
+      if (std::find(in.data.begin(), in.data.end(), name) != in.data.end()) continue;
+      if (name == kGivenComponentsFile || name == kLockFileName) continue;
+      if (name != plan.couplingFile && placeFile(joinPath(studyDir, name), joinPath(dir, name))) {
+        in.inputs.push_back(name);
       }
-      data.push_back(name);
-      inputs.push_back(name);
-      continue;
     }
-    if (!taskExportLines(whole, all, task.locations, lines)) {
-      // A file none of whose lines begins with a location of the study
-      // cannot be cut (an OLGA export): every task would get all of it.
-      std::vector<std::string> any;
-      if (!taskExportLines(whole, all, all, any)) {
-        throw Error(ErrorKind::kInput,
-                    name +
-                        ": geen regel begint met een locatiecode van de dataset; alleen "
-                        "DINO-exports (.csv) worden over taken verdeeld");
-      }
-      continue;
+    if (placeFile(joinPath(studyDir, kKronName), joinPath(dir, kKronName)))
+      in.inputs.push_back(kKronName);
+    if (in.ownGiven) {
+      writeLines(joinPath(dir, kGivenComponentsFile), in.given);
+      in.inputs.push_back(kGivenComponentsFile);
     }
-    writeLines(joinPath(dir, name), lines);
-    data.push_back(name);
-    inputs.push_back(name);
-  }
-  if (data.empty()) throw Error(ErrorKind::kInput, task.name + ": geen export met haar buizen");
 
-  // The coupling lines of the task's locations (and lines that name no
-  // location at all), with the meteo and stress files they name. The run
-  // opens each by its name alone, in its working directory (coupling.h):
-  // a name given with a directory brings the study's file of that name.
-  std::vector<std::string> coupling;
-  std::set<std::string> meteo;
-  for (const std::string& line : readLines(joinPath(studyDir, plan.couplingFile))) {
-    const std::vector<std::string> words = couplingWords(line);
-    bool other = false, own = false;
-    for (const std::string& word : words) {
-      if (keptSet.count(word))
-        own = true;
-      else if (allSet.count(word))
-        other = true;
-    }
-    if (other && !own) continue;
-    coupling.push_back(line);
-    for (const std::string& word : words) {
-      const std::string name = meteoFileName(word);
-      if (!allSet.count(word) && isBareFileName(name)) meteo.insert(name);
-    }
+    std::string command = "exec " + shellWord(plan.program) + " run";
+    for (const std::string& name : in.data) command += " --data " + shellWord(name);
+    command += " --coupling " + shellWord(plan.couplingFile);
+    // The study's last tube is in the last task only.
+    if (k + 1 < plan.tasks.size()) command += " --more-tubes-follow";
+    command += std::string(" --phase-file ") + kPhaseFileName;
+    for (const std::string& option : plan.options) command += " " + shellWord(option);
+    command += " --jobs \"${SLURM_CPUS_PER_TASK:-1}\"";
+    writeLines(joinPath(dir, kTaskScriptName),
+               {"#!/bin/sh",
+                "# Phreatix: " + task.name + ", " + formatInt(task.tubes) +
+                    " buizen; draait in zijn eigen map.",
+                command});
+    std::error_code ec;
+    std::filesystem::permissions(
+        joinPath(dir, kTaskScriptName),
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+            std::filesystem::perms::others_exec,
+        ec);
+    writeLines(joinPath(dir, kInputsListName), in.inputs);
   }
-  writeLines(joinPath(dir, plan.couplingFile), coupling);
-  inputs.push_back(plan.couplingFile);
-  for (const std::string& name : meteo) {
-    // Never over the task's own part of an export, nor over its given components.
-    if (std::find(data.begin(), data.end(), name) != data.end()) continue;
-    if (name == kGivenComponentsFile || name == kLockFileName) continue;
-    if (name != plan.couplingFile && placeFile(joinPath(studyDir, name), joinPath(dir, name))) {
-      inputs.push_back(name);
-    }
-  }
-  if (placeFile(joinPath(studyDir, kKronName), joinPath(dir, kKronName)))
-    inputs.push_back(kKronName);
-  if (writeTaskGivenComponents(studyDir, dir, keptSet)) inputs.push_back(kGivenComponentsFile);
-
-  std::string command = "exec " + shellWord(plan.program) + " run";
-  for (const std::string& name : data) command += " --data " + shellWord(name);
-  command += " --coupling " + shellWord(plan.couplingFile);
-  // The study's last tube is in the last task only.
-  if (k + 1 < plan.tasks.size()) command += " --more-tubes-follow";
-  command += std::string(" --phase-file ") + kPhaseFileName;
-  for (const std::string& option : plan.options) command += " " + shellWord(option);
-  command += " --jobs \"${SLURM_CPUS_PER_TASK:-1}\"";
-  writeLines(joinPath(dir, kTaskScriptName),
-             {"#!/bin/sh",
-              "# Phreatix: " + task.name + ", " + formatInt(task.tubes) +
-                  " buizen; draait in zijn eigen map.",
-              command});
-  std::filesystem::permissions(
-      joinPath(dir, kTaskScriptName),
-      std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-          std::filesystem::perms::others_exec,
-      ec);
-  writeLines(joinPath(dir, kInputsListName), inputs);
 }
 
 std::string arrayRanges(const std::vector<std::size_t>& indices) {
@@ -622,7 +715,9 @@ void prepareCluster(const std::string& studyDir, const ClusterPlan& plan) {
   }
   writeLines(joinPath(dir, kStudyFileName), study);
   writeLines(joinPath(dir, "taken.lst"), names);
-  for (std::size_t k = 0; k < plan.tasks.size(); ++k) writeTaskInputs(studyDir, plan, k);
+  std::vector<std::size_t> every(plan.tasks.size());
+  for (std::size_t k = 0; k < every.size(); ++k) every[k] = k;
+  writeTasksInputs(studyDir, plan, every);
   const std::string script = joinPath(studyDir, kBatchScriptName);
   writeLines(script, splitLines(batchScript(studyDir, plan)));
 }

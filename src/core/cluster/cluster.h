@@ -136,6 +136,11 @@ ClusterPlan readClusterPlan(const std::string& studyDir);
 // refuses an export none of whose lines begins with a location code, and
 // (DirectoryBusy) a task whose run still holds its folder.
 void writeTaskInputs(const std::string& studyDir, const ClusterPlan& plan, std::size_t task);
+// The same for several tasks at once (indices into plan.tasks), reading
+// each of the study's files once: every folder is checked for a lock before
+// any is emptied.
+void writeTasksInputs(const std::string& studyDir, const ClusterPlan& plan,
+                      const std::vector<std::size_t>& tasks);
 
 // The batch script of the job array over every task (sbatch --array on the
 // command line narrows it).
