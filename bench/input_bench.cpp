@@ -51,7 +51,7 @@ void BM_ConvertDinoExport(benchmark::State& state) {
   phreatix::Messages messages;
   phreatix::ProgressView progress;
   NoBox box;
-  phreatix::ReaderContext context{messages, progress, box, "/tmp"};
+  phreatix::ReaderContext context{messages, progress, box, "/tmp", {}};
   for (auto _ : state) {
     auto result = phreatix::convertExport(lines, "bench.csv", context);
     benchmark::DoNotOptimize(result.lines.data());

@@ -55,7 +55,7 @@ class DemoData : public ::testing::Test {
     set_ = writeDemoData(dir_->path());
     SilentBox box;
     ProgressView progress;
-    ReaderContext context{log_, progress, box, dir_->path()};
+    ReaderContext context{log_, progress, box, dir_->path(), {}};
     ConvertedDataSet converted =
         convertExport(readLines(dir_->file(set_.exportFile)), set_.exportFile, context);
     for (const std::string& line : converted.lines) {

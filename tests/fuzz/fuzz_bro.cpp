@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Messages messages;
   ProgressView progress;
   fuzz::SilentBox box;
-  ReaderContext context{messages, progress, box, fuzz::workDir()};
+  ReaderContext context{messages, progress, box, fuzz::workDir(), {}};
   fuzz::refusalsOnly([&] {
     std::vector<ExportFile> exports{{"gmw.xml", splitLines(files[0])}};
     if (!files[1].empty()) exports.push_back({"gld.xml", splitLines(files[1])});

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Messages messages;
   ProgressView progress;
   fuzz::SilentBox box;
-  ReaderContext context{messages, progress, box, fuzz::workDir()};
+  ReaderContext context{messages, progress, box, fuzz::workDir(), {}};
   fuzz::refusalsOnly([&] {
     std::vector<ExportFile> exports{{"a.csv", splitLines(files[0])}};
     if (!files[1].empty()) exports.push_back({"b.csv", splitLines(files[1])});

@@ -25,7 +25,7 @@ struct Conversion {
   Messages messages;
   ProgressView progress;
   test::RecordingBox box;
-  ReaderContext context{messages, progress, box, ""};
+  ReaderContext context{messages, progress, box, "", {}};
   Conversion() { context.workingDir = dir.path(); }
 
   // Files by name with their text; written into the directory and read back
@@ -392,7 +392,7 @@ TEST(BroReader, EveryCutOfADownloadIsRefused) {
   ProgressView progress;
   test::RecordingBox box;
   TempDir dir;
-  ReaderContext context{messages, progress, box, dir.path()};
+  ReaderContext context{messages, progress, box, dir.path(), {}};
   for (std::size_t cut = 0; cut <= end; ++cut) {
     std::string refusal;
     try {

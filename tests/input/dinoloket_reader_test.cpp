@@ -27,7 +27,7 @@ struct Reading {
   Messages messages;
   ProgressView progress;
   RecordingBox box;
-  ReaderContext context{messages, progress, box, ""};
+  ReaderContext context{messages, progress, box, "", {}};
   Reading() { context.workingDir = dir.path(); }
   ConvertedDataSet open(const std::vector<std::string>& paths) {
     std::vector<ExportFile> files;
@@ -120,7 +120,9 @@ TEST(DinoloketReader, ExportsWithoutMetadataKeepEveryReading) {
                                         "verplaatste buizen niet mogelijk."});
     EXPECT_EQ(data.tubeCounter, c.tubes);
     ASSERT_EQ(r.box.shown.size(), 1u);
-    EXPECT_NE(r.box.shown[0].find("(nodig:" + std::to_string(c.tubes * kMegabytesPerTube) + ";"),
+    // The estimate of what a run of these tubes writes.
+    EXPECT_NE(r.box.shown[0].find(
+                  "(nodig:" + std::to_string(megabytes(estimateRunBytes(c.lines, {}).bytes)) + ";"),
               std::string::npos)
         << r.box.shown[0];
   }

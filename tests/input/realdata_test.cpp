@@ -71,7 +71,7 @@ void checkRealExport(const std::string& name, const std::string& location,
   Messages messages;
   ProgressView progress;
   SilentBox box;
-  ReaderContext context{messages, progress, box, work.path()};
+  ReaderContext context{messages, progress, box, work.path(), {}};
   ConvertedDataSet result = convertExport(lines, name, context);
   EXPECT_TRUE(messages.log().empty()) << messages.log().front();
   EXPECT_EQ(result.tubeCounter, 1);

@@ -47,7 +47,7 @@ TEST(UntrustedNames, LocationCodesThatAreNoFileNamesAreRefused) {
   Messages messages;
   ProgressView progress;
   SilentBox box;
-  ReaderContext context{messages, progress, box, dir.path()};
+  ReaderContext context{messages, progress, box, dir.path(), {}};
   try {
     convertExport(lines, "x.csv", context);
     ADD_FAILURE() << "not refused";

@@ -393,7 +393,7 @@ TEST(Assessment, AcceptingALaterPartMarksTheEarlierReadings) {
   Messages messages;
   ProgressView progress;
   RecordingBox box;
-  ReaderContext context{messages, progress, box, f.dir.path()};
+  ReaderContext context{messages, progress, box, f.dir.path(), {}};
   ConvertedDataSet data = convertExport(after, f.copy.path, context);
   int missing = 0, present = 0;
   bool inTwo = false;

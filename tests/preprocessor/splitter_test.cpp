@@ -68,7 +68,7 @@ std::set<std::string> readTubes(const std::vector<std::string>& exportLines,
   Messages messages;
   ProgressView progress;
   RecordingBox box;
-  ReaderContext context{messages, progress, box, workDir};
+  ReaderContext context{messages, progress, box, workDir, {}};
   ConvertedDataSet data = convertExport(exportLines, path, context);
   std::set<std::string> tubes;
   for (const std::string& line : data.lines) {
@@ -397,7 +397,7 @@ TEST(Splitter, RealExportsSplitIntoSessionsTheReaderOpens) {
     Messages messages;
     ProgressView progress;
     RecordingBox box;
-    ReaderContext context{messages, progress, box, f.dir.path()};
+    ReaderContext context{messages, progress, box, f.dir.path(), {}};
     ConvertedDataSet data = convertExport(lines, path, context);
     return std::count_if(data.lines.begin(), data.lines.end(),
                          [](const std::string& l) { return isMeasurementRecord(l); });

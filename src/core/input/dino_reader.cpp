@@ -256,8 +256,8 @@ void reportUnmatchedReadings(const ExportContent& content, Messages& messages) {
   }
 }
 
-void diskSpaceEstimate(int tubeCounter, ReaderContext& context) {
-  long long needed = static_cast<long long>(tubeCounter) * kMegabytesPerTube;
+void diskSpaceEstimate(const std::vector<std::string>& lines, ReaderContext& context) {
+  const long long needed = megabytes(estimateRunBytes(lines, context.disk).bytes);
   long long available = static_cast<long long>(freeBytes(context.workingDir) / 1024 / 1000);
   std::string text;
   if (needed > available) {
@@ -725,7 +725,7 @@ ConvertedDataSet convertExports(const std::vector<ExportFile>& files, ReaderCont
   merged.tubeCounter = dinoTubes;
   if (merged.modernFormat) {
     writeLines(joinPath(context.workingDir, kOlgaTmpName), merged.lines);
-    diskSpaceEstimate(merged.tubeCounter, context);
+    diskSpaceEstimate(merged.lines, context);
   }
   return merged;
 }

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "input/calendar.h"
+#include "input/disk_estimate.h"
 #include "report/messages.h"
 #include "report/ports.h"
 
@@ -52,14 +53,13 @@ namespace phreatix {
 // is no export from filling the memory.
 inline constexpr int kMaxExportLines = 20000000;
 inline constexpr const char* kOlgaTmpName = "olga.tmp";
-// Disk space a tube's results take, in MB.
-inline constexpr int kMegabytesPerTube = 60;
 
 struct ReaderContext {
   Messages& messages;
   ProgressView& progress;
   MessageBox& messageBox;
   std::string workingDir;
+  DiskUse disk;  // what the settings at open will write, for the disk-space estimate
 };
 
 // Where a tube stands: the coordinates (RD New, metres, as the export writes

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "session/kron_coverage.h"
 #include "text/number_text.h"
+#include "text/parse.h"
 
 namespace phreatix {
 
@@ -51,6 +52,31 @@ void Session::activate() {
   readDayNumberFile(workingDir_, dayNumbers_, messages_);
 }
 
+DiskUse diskUse(const SessionSettings& settings) {
+  DiskUse use;
+  int realisations = 0;
+  if (parseInt(withoutBlanks(settings.realisations), realisations) && realisations > 0) {
+    use.realisations = realisations;
+  }
+  if (settings.numberOfYears > 0) use.years = settings.numberOfYears;
+  return use;
+}
+
+std::string diskSpaceRefusal(const DiskEstimate& estimate, std::uint64_t freeBytes,
+                             const DiskUse& use, const std::string& dir) {
+  if (estimate.bytes <= freeBytes) return "";
+  const char* traces = use.traces == TraceKeeping::kAll    ? "alle"
+                       : use.traces == TraceKeeping::kLast ? "laatste"
+                                                           : "geen";
+  return "Onvoldoende diskruimte in " + dir + ": deze run schrijft ongeveer " +
+         formatInt(megabytes(estimate.bytes)) + " MB voor " + formatInt(estimate.tubes) +
+         " buizen (" + formatInt(use.realisations) + " realisaties, " + formatInt(use.years) +
+         " jaar, calibratiesporen " + traces + "), beschikbaar is " +
+         formatInt(static_cast<long long>(freeBytes / 1000000)) +
+         " MB. Maak ruimte, bewaar minder calibratiesporen (laatste of geen), of verminder het "
+         "aantal buizen of realisaties.";
+}
+
 bool Session::openDataFile(const std::string& path, ProgressView& progress,
                            MessageBox& messageBox) {
   return openDataFiles({path}, progress, messageBox);
@@ -65,7 +91,7 @@ bool Session::openDataFiles(const std::vector<std::string>& paths, ProgressView&
   std::string current = paths[0];
   try {
     BusyScope busy(progress);
-    ReaderContext context{messages_, progress, messageBox, workingDir_};
+    ReaderContext context{messages_, progress, messageBox, workingDir_, diskUse(settings_)};
     std::vector<ExportFile> files;
     for (const std::string& path : paths) {
       current = path;

@@ -6,6 +6,7 @@
 // ports of report/ports.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ struct MainControls {
   bool sessionSettings = true;  // the settings fields for start year, realisations,
                                 // warm-up, iterations and closure
 };
+
+// What the settings make a run write, for the disk-space estimate.
+DiskUse diskUse(const SessionSettings& settings);
+// The refusal to start when `freeBytes` do not hold the estimate, naming the
+// directory, the two figures and what to change; empty when they do.
+std::string diskSpaceRefusal(const DiskEstimate& estimate, std::uint64_t freeBytes,
+                             const DiskUse& use, const std::string& dir);
 
 class Session {
  public:

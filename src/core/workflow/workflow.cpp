@@ -6,6 +6,7 @@
 #include "coupling/given_components.h"
 #include "coupling/stress_file.h"
 #include "pipeline/repair_state.h"
+#include "platform/files.h"
 #include "results/report_files.h"
 #include "text/number_text.h"
 #include "text/parse.h"
@@ -124,8 +125,21 @@ bool Workflow::extendedInputsAccepted() {
   return false;
 }
 
+bool Workflow::diskSpaceAccepted() {
+  const DiskUse use = diskUse(session_.settings());
+  const std::string refusal =
+      diskSpaceRefusal(estimateRunBytes(session_.dataSet(), use), freeBytes(session_.workingDir()),
+                       use, session_.workingDir());
+  if (refusal.empty()) return true;
+  ports_.messageBox.showRefusal(refusal);
+  session_.messages().appendLog(refusal);
+  return false;
+}
+
 WorkflowOutcome Workflow::start() {
   if (!extendedInputsAccepted()) return WorkflowOutcome::kRefused;
+  // With the settings as they are now: the ones at open may have changed.
+  if (!diskSpaceAccepted()) return WorkflowOutcome::kRefused;
   Pipeline run = pipeline();
   if (!run.start()) return WorkflowOutcome::kRefused;
   writeReport();

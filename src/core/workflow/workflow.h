@@ -115,6 +115,9 @@ class Workflow {
   // kGivenRefusalHeading and every refusal of componenten.txt (each heading
   // only where its list has one).
   bool extendedInputsAccepted();
+  // False, with the refusal shown and logged, when the working directory's
+  // free space does not hold what the run will write.
+  bool diskSpaceAccepted();
   WorkflowOutcome outcome(const Pipeline& pipeline) const;
   // Takes the lock unless it is held; when another program holds it, tells
   // the user who (a refusal box and mmLOG) and returns that text, else "".
