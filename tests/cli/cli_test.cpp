@@ -1441,6 +1441,24 @@ TEST(CliJobs, TwoArchiversPackTheDemoAsOneDoes) {
             std::string::npos);
 }
 
+// A run's standard output without what changes from run to run: the free
+// disk space and the times; its working directory as DIR.
+std::vector<std::string> comparableOutput(const std::string& out, const std::string& own) {
+  std::vector<std::string> lines;
+  std::istringstream in(replacedPath(out, own, "DIR"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("diskruimte") != std::string::npos || line.find(" s)") != std::string::npos ||
+        line.find("Tijd per") != std::string::npos || line.find("Totaal:") != std::string::npos ||
+        (line.size() > 2 && line[0] == ' ' && line.back() != ')' &&
+         line.find(": ") != std::string::npos && line.find('.') != std::string::npos &&
+         std::isdigit(static_cast<unsigned char>(line.back())))) {
+      continue;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // The demo's whole pipeline on one worker and on two: every file the same,
 // byte for byte, the same lines on standard output apart from the free disk
 // space and the times, and no scratch directory left behind.
@@ -1464,22 +1482,80 @@ TEST(CliJobs, TwoWorkersWriteEveryFileAsOneDoes) {
     EXPECT_TRUE(one == two) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("w2/.phreatix-werk")));
-  auto comparable = [&](const std::string& out, const std::string& own) {
-    std::vector<std::string> lines;
-    std::istringstream in(replacedPath(out, own, "DIR"));
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("diskruimte") != std::string::npos || line.find(" s)") != std::string::npos ||
-          line.find("Tijd per") != std::string::npos || line.find("Totaal:") != std::string::npos ||
-          (line.size() > 2 && line[0] == ' ' && line.back() != ')' &&
-           line.find(": ") != std::string::npos && line.find('.') != std::string::npos &&
-           std::isdigit(static_cast<unsigned char>(line.back())))) {
-        continue;
-      }
-      lines.push_back(line);
-    }
-    return lines;
+  EXPECT_EQ(comparableOutput(runs[2].out, dir.file("w2")),
+            comparableOutput(runs[1].out, dir.file("w1")));
+}
+
+// The three choices of calibration traces on the demo, under both model
+// families: every file but the traces the same, byte for byte, and the same
+// lines on standard output; under laatste each trace is the last block of
+// the whole one (the extended candidates' searches: their title line and
+// last line), under geen there is none.
+TEST(CliTraces, EveryOtherFileIsTheSameUnderEachChoice) {
+  test::TempDir dir;
+  // The calibration traces of the four calibrations, and the searches of
+  // the extended candidates (S.efs01, S.gfts01, ...).
+  auto isTrace = [](const std::string& name) {
+    const std::size_t dot = name.find('.');
+    const std::string ext = name.substr(dot + 1);
+    if (ext == "w01" || ext == "x01" || ext == "y01" || ext == "z01") return true;
+    return (ext.rfind("ef", 0) == 0 || ext.rfind("gf", 0) == 0) && ext.size() > 4 &&
+           ext.substr(ext.size() - 3) == "s01";
   };
-  EXPECT_EQ(comparable(runs[2].out, dir.file("w2")), comparable(runs[1].out, dir.file("w1")));
+  for (const char* model : {"standaard", "uitgebreid"}) {
+    SCOPED_TRACE(model);
+    const std::string m = model;
+    std::map<std::string, CliRun> runs;
+    for (const char* traces : {"alle", "laatste", "geen"}) {
+      runs[traces] = runCli(dir, "demo " + m + "-" + traces + " --no-pack --model " + m +
+                                     " --calibration-traces " + traces);
+      ASSERT_EQ(runs[traces].code, 0) << runs[traces].out << runs[traces].err;
+    }
+    const std::string all = dir.file(m + "-alle");
+    std::vector<std::string> kept, traces;
+    for (const std::string& name : listFiles(all, "*")) {
+      (isTrace(name) ? traces : kept).push_back(name);
+    }
+    // Four calibration traces for each of the five calibrated tubes, under
+    // uitgebreid at least two searches more each.
+    EXPECT_GE(traces.size(), m == "standaard" ? 20u : 30u);
+    EXPECT_GT(kept.size(), 150u);
+    for (const char* choice : {"laatste", "geen"}) {
+      SCOPED_TRACE(choice);
+      const std::string other = dir.file(m + "-" + choice);
+      std::vector<std::string> expected = kept;
+      if (std::string(choice) == "laatste") {
+        expected.insert(expected.end(), traces.begin(), traces.end());
+        std::sort(expected.begin(), expected.end());
+      }
+      EXPECT_EQ(listFiles(other, "*"), expected);
+      for (const std::string& name : kept) {
+        std::string one = readFileText(joinPath(all, name));
+        std::string two = readFileText(joinPath(other, name));
+        if (name == "rapport.html") {  // names its working directory
+          one = replacedPath(one, all, "DIR");
+          two = replacedPath(two, other, "DIR");
+        }
+        EXPECT_TRUE(one == two) << name;
+      }
+      EXPECT_EQ(comparableOutput(runs[choice].out, other), comparableOutput(runs["alle"].out, all));
+      if (std::string(choice) != "laatste") continue;
+      for (const std::string& name : traces) {
+        const std::string whole = readFileText(joinPath(all, name));
+        const std::string last = readFileText(joinPath(other, name));
+        const std::size_t head = whole.rfind(" Results of SSDKAL\n");
+        if (head != std::string::npos) {
+          EXPECT_GT(head, 0u) << name;  // more than one evaluation
+          EXPECT_TRUE(last == whole.substr(head)) << name;
+        } else {
+          // A search: its title line, then its last line.
+          const std::size_t title = whole.find('\n') + 1;
+          const std::size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
+          EXPECT_TRUE(last == whole.substr(0, title) + whole.substr(lastLine)) << name;
+        }
+      }
+    }
+  }
 }
 
 // Three real exports (one tube of them without meteo for its period)
