@@ -909,6 +909,32 @@ std::string repairArgs(const DemoDataSet& data) {
   return "repair --data " + data.exportFile + " --coupling " + data.couplingFile;
 }
 
+// A calibration is finished by its results file, not by its trace: a
+// directory calibrated without traces is repaired as one with them, to the
+// same results; one whose d+s results are gone is still refused.
+TEST(CliFaults, RepairTakesCalibrationsThatKeptNoTrace) {
+  test::TempDir dir;
+  ASSERT_EQ(runCli(dir, "demo w --no-pack --calibration-traces geen").code, 0);
+  EXPECT_TRUE(listFiles(dir.file("w"), "*.w01").empty());
+  std::filesystem::create_directory(dir.file("inputs"));
+  const DemoDataSet data = writeDemoData(dir.file("inputs"));
+  const std::string modsel = dir.read("w/modsel.zft");
+  const std::string sta = dir.read("w/28AL0012.sta");
+  CliRun repair = runShell(dir, "cd w && '" PHREATIX_CLI "' " + repairArgs(data) +
+                                    " --no-pack --calibration-traces geen");
+  EXPECT_EQ(repair.code, 0) << repair.out << repair.err;
+  EXPECT_EQ(dir.read("w/modsel.zft"), modsel);
+  EXPECT_EQ(dir.read("w/28AL0012.sta"), sta);
+  EXPECT_TRUE(listFiles(dir.file("w"), "*.w01").empty());
+
+  removeFile(dir.file("w/34EF0047.d01"));
+  repair = runShell(dir, "cd w && '" PHREATIX_CLI "' " + repairArgs(data) + " --no-pack");
+  EXPECT_EQ(repair.code, 1) << repair.out << repair.err;
+  EXPECT_NE(repair.err.find("Buis 34EF0047: calibratie d+s niet afgerond: 34EF0047.d01 ontbreekt"),
+            std::string::npos)
+      << repair.err;
+}
+
 // A pipeline killed during its last calibration (d+s): the tubes whose d+s
 // run had not ended have no model to choose from, and the repair refuses,
 // naming them, before it changes anything.
@@ -1558,6 +1584,52 @@ TEST(CliTraces, EveryOtherFileIsTheSameUnderEachChoice) {
   }
 }
 
+// Packed under laatste and geen: each tube's zip holds its results with the
+// last block of each trace or none, the run ends normally, and the report
+// reads the zips back against their record in zipinhoud.txt.
+TEST(CliTraces, PackedTubesKeepTheirResultsAndReadBack) {
+  test::TempDir dir;
+  const char* tubes[] = {"28AL0005", "28AL0012", "32CN0031", "34EF0047", "40HN0007"};
+  for (const char* choice : {"laatste", "geen"}) {
+    SCOPED_TRACE(choice);
+    const std::string d = std::string("d-") + choice;
+    const CliRun demo = runCli(dir, "demo " + d + " --jobs 2 --calibration-traces " + choice);
+    ASSERT_EQ(demo.code, 0) << demo.out << demo.err;
+    for (const char* tube : tubes) {
+      SCOPED_TRACE(tube);
+      const std::string S = tube;
+      const std::string zip = dir.file(d + "/" + S + ".zip");
+      const auto index = archiveIndex(zip);
+      for (const char* ext : {".a01", ".b01", ".c01", ".d01"}) EXPECT_EQ(index.count(S + ext), 1u);
+      for (const char* ext : {".w01", ".x01", ".y01", ".z01"}) {
+        EXPECT_EQ(index.count(S + ext), std::string(choice) == "laatste" ? 1u : 0u) << ext;
+        EXPECT_FALSE(fileExists(dir.file(d + "/" + S + ext))) << ext;
+      }
+      if (std::string(choice) != "laatste") continue;
+      // The trace in the zip: one block.
+      int error = 0;
+      zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, &error);
+      ASSERT_NE(archive, nullptr);
+      zip_file_t* member = zip_fopen(archive, (S + ".z01").c_str(), 0);
+      ASSERT_NE(member, nullptr);
+      std::string text;
+      char buffer[65536];
+      for (zip_int64_t got; (got = zip_fread(member, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+      }
+      zip_fclose(member);
+      zip_close(archive);
+      EXPECT_EQ(text.rfind(" Results of SSDKAL\n"), 0u);
+      EXPECT_GT(text.size(), 100000u);
+    }
+    const std::string before = dir.read(d + "/overzicht.csv");
+    std::remove(dir.file(d + "/overzicht.csv").c_str());
+    const CliRun report = runCli(dir, "report " + d);
+    EXPECT_EQ(report.code, 0) << report.out << report.err;
+    EXPECT_EQ(dir.read(d + "/overzicht.csv"), before);
+  }
+}
+
 // Three real exports (one tube of them without meteo for its period)
 // against KNMI De Bilt, on one worker and on two: every file the same,
 // apart from the working directory's own name.
@@ -1868,7 +1940,8 @@ TEST(CliCluster, AnUnsortedExportWithAFilter02LocationMergesAsOneRun) {
 }
 
 // The settings given to cluster prepare reach every task: its run.sh runs
-// `run` with the same model, situation and bounds, which run takes as given.
+// `run` with the same model, situation, traces and bounds, which run takes
+// as given.
 TEST(CliCluster, EveryTaskRunsWithTheSettingsGivenToPrepare) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.file("study"));
@@ -1889,18 +1962,24 @@ TEST(CliCluster, EveryTaskRunsWithTheSettingsGivenToPrepare) {
   EXPECT_NE(refused.err.find("--situatie: takes einde, gemiddeld or geen, got gemiddelde"),
             std::string::npos)
       << refused.err;
+  refused = runCli(dir, prepare + "--calibration-traces last");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("--calibration-traces: takes alle, laatste or geen, got last"),
+            std::string::npos)
+      << refused.err;
   EXPECT_FALSE(fileExists(dir.file("study/taken")));
 
   CliRun run = runCli(dir, prepare + "--tubes-per-task 1 --model=uitgebreid --t95-min 20,5 " +
-                               "--t95-max 900 --realisations 20 --situatie=gemiddeld");
+                               "--t95-max 900 --realisations 20 --situatie=gemiddeld " +
+                               "--calibration-traces laatste");
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("3 taken voor 3 buizen"), std::string::npos) << run.out;
   for (const char* task : {"taak001", "taak002", "taak003"}) {
     SCOPED_TRACE(task);
     const std::string script = dir.read(std::string("study/taken/") + task + "/run.sh");
-    for (const char* option :
-         {" '--model' 'uitgebreid'", " '--t95-min' '20,5'", " '--t95-max' '900'",
-          " '--realisations' '20'", " '--situatie' 'gemiddeld'"}) {
+    for (const char* option : {" '--model' 'uitgebreid'", " '--t95-min' '20,5'",
+                               " '--t95-max' '900'", " '--realisations' '20'",
+                               " '--situatie' 'gemiddeld'", " '--calibration-traces' 'laatste'"}) {
       EXPECT_NE(script.find(option), std::string::npos) << option << "\n" << script;
     }
     // The task's run takes them: without kron.txt it stops there (exit 2),
