@@ -70,8 +70,8 @@ class Search {
 
  private:
   const KalmanFilter& filter_;
-  FixedWriter* everyBlock_;  // trace_ under kAlle, else null
-  FixedWriter* lastBlock_;   // trace_ under kLaatste, else null
+  FixedWriter* everyBlock_;  // the trace under kAlle, else null
+  FixedWriter* lastBlock_;   // the trace under kLaatste, else null
   EngineView& view_;
   const CalibrationOrder& order_;
   Vector start_{};
