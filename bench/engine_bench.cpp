@@ -8,6 +8,10 @@
 //   BM_CalibrateStandard   the ds calibration (flags 1 1 0 1 1 1, MAXITER
 //                          500, closure 0.0001) as one engine run, files
 //                          included; passes and time per pass as counters
+//   BM_CalibrateTraces     the same calibration keeping every block of its
+//                          trace (0, alle), the last (1, laatste) or none
+//                          (2, geen); the passes counted from a run with
+//                          every block
 //   BM_Simulate100x10957   100 realisations of 10957 steps
 #include <unistd.h>
 
@@ -172,6 +176,45 @@ void BM_CalibrateStandard(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_CalibrateStandard)->Unit(benchmark::kMillisecond);
+
+void BM_CalibrateTraces(benchmark::State& state) {
+  const auto traces = static_cast<CalibrationTraces>(state.range(0));
+  state.SetLabel(calibrationTracesText(traces));
+  const std::string dir = scratchDir("phreatix-bench-traces");
+  const test::SyntheticTube& tube = standardTube();
+  double mean = 0;
+  for (auto [t, y] : tube.measurements) mean += y;
+  mean /= static_cast<double>(tube.measurements.size());
+  writeLines(dir + "/S.met", test::meteoLines(tube.surplus));
+  writeLines(dir + "/S.01", test::measurementLines(tube.measurements));
+  writeLines(dir + "/zeftal0.par",
+             {"S.01", "S.met", "S.w01", "S.a01", "0 0 0 0 0",
+              "0.97 3.00 0 0.97 " + formatReal(mean, 0, 2) + " 100.00", "1 1 0 1 1 1",
+              formatReal(mean, 0, 2), "1", "1 3652 0.0001", "0"});
+  Messages messages;
+  EngineView view;
+  Engine engine(view, messages);
+  double passes = 0;
+  if (!engine.run(dir, "bench", 500, CalibrationTraces::kAlle)) {
+    state.SkipWithError(engine.message().c_str());
+  }
+  {
+    std::ifstream trace(dir + "/S.w01");
+    for (std::string line; std::getline(trace, line);) passes += line == " Results of SSDKAL";
+  }
+  for (auto _ : state) {
+    if (!engine.run(dir, "bench", 500, traces)) state.SkipWithError(engine.message().c_str());
+  }
+  std::error_code ec;
+  state.counters["trace_bytes"] =
+      static_cast<double>(std::filesystem::file_size(dir + "/S.w01", ec));
+  if (ec) state.counters["trace_bytes"] = 0;
+  state.counters["passes"] = passes;
+  state.counters["ms_per_pass"] = benchmark::Counter(
+      passes * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CalibrateTraces)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Simulate100x10957(benchmark::State& state) {
   EngineInput input = standardInput();

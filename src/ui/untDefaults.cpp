@@ -182,6 +182,10 @@ TfrmDefaults::TfrmDefaults(phreatix::SessionSettings& settings,
   rdbttnEINDE = findChild<QRadioButton*>("rdbttnEINDE");
   rdbttnGEMIDDELD = findChild<QRadioButton*>("rdbttnGEMIDDELD");
   rdbttnGEEN = findChild<QRadioButton*>("rdbttnGEEN");
+  rdgrpSPOREN = findChild<QGroupBox*>("rdgrpSPOREN");
+  rdbttnSPORENALLE = findChild<QRadioButton*>("rdbttnSPORENALLE");
+  rdbttnSPORENLAATSTE = findChild<QRadioButton*>("rdbttnSPORENLAATSTE");
+  rdbttnSPORENGEEN = findChild<QRadioButton*>("rdbttnSPORENGEEN");
   // The group follows the model family however it changes (a click, the
   // keyboard, "Annuleren" putting back the family the window opened with).
   // It keeps its word while disabled; the buttons' own state stays

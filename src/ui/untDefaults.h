@@ -1,8 +1,9 @@
 // The detail-settings window TfrmDefaults ("Detailinstellingen calibraties,
 // simulaties en tracing"): simplex limits, the four plausibility bounds,
 // the response-time bounds of the extended models, simulation period,
-// warm-up, realisations, the kind of deterministic trace, the model family
-// and the situation the extended model's GxG hold for. Every field is
+// warm-up, realisations, the kind of deterministic trace, the model family,
+// the situation the extended model's GxG hold for and what the calibrations
+// keep of their traces. Every field is
 // checked when the user leaves it; "Instellingen OK" stores them all in the
 // session settings and closes the window once every meteo file covers the
 // new simulation period.
@@ -42,8 +43,9 @@ class TfrmDefaults : public QDialog {
                QWidget* parent = nullptr);
 
   // The fields of start year, realisations, warm-up, iterations and closure,
-  // and the choices of model and situation: disabled while a pipeline runs and after a reset,
-  // enabled once the meteo coupling has been made.
+  // and the choices of model, situation and calibration traces: disabled
+  // while a pipeline runs and after a reset, enabled once the meteo coupling
+  // has been made.
   void setSessionFieldsEnabled(bool enabled);
 
   // The activation routine: lblPERIODE from the two year fields.
@@ -77,6 +79,11 @@ class TfrmDefaults : public QDialog {
   QRadioButton* rdbttnEINDE;
   QRadioButton* rdbttnGEMIDDELD;
   QRadioButton* rdbttnGEEN;
+  // "Calibratiesporen": every evaluation's block, the last only, or none.
+  QGroupBox* rdgrpSPOREN;
+  QRadioButton* rdbttnSPORENALLE;
+  QRadioButton* rdbttnSPORENLAATSTE;
+  QRadioButton* rdbttnSPORENGEEN;
   QPushButton* btbttnOKDEFAULTS;
   QPushButton* bttnAnnuleren;
 

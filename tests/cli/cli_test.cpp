@@ -926,6 +926,32 @@ std::string repairArgs(const DemoDataSet& data) {
   return "repair --data " + data.exportFile + " --coupling " + data.couplingFile;
 }
 
+// A calibration is finished by its results file, not by its trace: a
+// directory calibrated without traces is repaired as one with them, to the
+// same results; one whose d+s results are gone is still refused.
+TEST(CliFaults, RepairTakesCalibrationsThatKeptNoTrace) {
+  test::TempDir dir;
+  ASSERT_EQ(runCli(dir, "demo w --no-pack --calibration-traces geen").code, 0);
+  EXPECT_TRUE(listFiles(dir.file("w"), "*.w01").empty());
+  std::filesystem::create_directory(dir.file("inputs"));
+  const DemoDataSet data = writeDemoData(dir.file("inputs"));
+  const std::string modsel = dir.read("w/modsel.zft");
+  const std::string sta = dir.read("w/28AL0012.sta");
+  CliRun repair = runShell(dir, "cd w && '" PHREATIX_CLI "' " + repairArgs(data) +
+                                    " --no-pack --calibration-traces geen");
+  EXPECT_EQ(repair.code, 0) << repair.out << repair.err;
+  EXPECT_EQ(dir.read("w/modsel.zft"), modsel);
+  EXPECT_EQ(dir.read("w/28AL0012.sta"), sta);
+  EXPECT_TRUE(listFiles(dir.file("w"), "*.w01").empty());
+
+  removeFile(dir.file("w/34EF0047.d01"));
+  repair = runShell(dir, "cd w && '" PHREATIX_CLI "' " + repairArgs(data) + " --no-pack");
+  EXPECT_EQ(repair.code, 1) << repair.out << repair.err;
+  EXPECT_NE(repair.err.find("Buis 34EF0047: calibratie d+s niet afgerond: 34EF0047.d01 ontbreekt"),
+            std::string::npos)
+      << repair.err;
+}
+
 // A pipeline killed during its last calibration (d+s): the tubes whose d+s
 // run had not ended have no model to choose from, and the repair refuses,
 // naming them, before it changes anything.
@@ -1458,6 +1484,24 @@ TEST(CliJobs, TwoArchiversPackTheDemoAsOneDoes) {
             std::string::npos);
 }
 
+// A run's standard output without what changes from run to run: the free
+// disk space and the times; its working directory as DIR.
+std::vector<std::string> comparableOutput(const std::string& out, const std::string& own) {
+  std::vector<std::string> lines;
+  std::istringstream in(replacedPath(out, own, "DIR"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("diskruimte") != std::string::npos || line.find(" s)") != std::string::npos ||
+        line.find("Tijd per") != std::string::npos || line.find("Totaal:") != std::string::npos ||
+        (line.size() > 2 && line[0] == ' ' && line.back() != ')' &&
+         line.find(": ") != std::string::npos && line.find('.') != std::string::npos &&
+         std::isdigit(static_cast<unsigned char>(line.back())))) {
+      continue;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // The demo's whole pipeline on one worker and on two: every file the same,
 // byte for byte, the same lines on standard output apart from the free disk
 // space and the times, and no scratch directory left behind.
@@ -1481,22 +1525,126 @@ TEST(CliJobs, TwoWorkersWriteEveryFileAsOneDoes) {
     EXPECT_TRUE(one == two) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("w2/.phreatix-werk")));
-  auto comparable = [&](const std::string& out, const std::string& own) {
-    std::vector<std::string> lines;
-    std::istringstream in(replacedPath(out, own, "DIR"));
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("diskruimte") != std::string::npos || line.find(" s)") != std::string::npos ||
-          line.find("Tijd per") != std::string::npos || line.find("Totaal:") != std::string::npos ||
-          (line.size() > 2 && line[0] == ' ' && line.back() != ')' &&
-           line.find(": ") != std::string::npos && line.find('.') != std::string::npos &&
-           std::isdigit(static_cast<unsigned char>(line.back())))) {
-        continue;
-      }
-      lines.push_back(line);
-    }
-    return lines;
+  EXPECT_EQ(comparableOutput(runs[2].out, dir.file("w2")),
+            comparableOutput(runs[1].out, dir.file("w1")));
+}
+
+// The three choices of calibration traces on the demo, under both model
+// families: every file but the traces the same, byte for byte, and the same
+// lines on standard output; under laatste each trace is the last block of
+// the whole one (the extended candidates' searches: their title line and
+// last line), under geen there is none.
+TEST(CliTraces, EveryOtherFileIsTheSameUnderEachChoice) {
+  test::TempDir dir;
+  // The calibration traces of the four calibrations, and the searches of
+  // the extended candidates (S.efs01, S.gfts01, ...).
+  auto isTrace = [](const std::string& name) {
+    const std::size_t dot = name.find('.');
+    const std::string ext = name.substr(dot + 1);
+    if (ext == "w01" || ext == "x01" || ext == "y01" || ext == "z01") return true;
+    return (ext.rfind("ef", 0) == 0 || ext.rfind("gf", 0) == 0) && ext.size() > 4 &&
+           ext.substr(ext.size() - 3) == "s01";
   };
-  EXPECT_EQ(comparable(runs[2].out, dir.file("w2")), comparable(runs[1].out, dir.file("w1")));
+  for (const char* model : {"standaard", "uitgebreid"}) {
+    SCOPED_TRACE(model);
+    const std::string m = model;
+    std::map<std::string, CliRun> runs;
+    for (const char* traces : {"alle", "laatste", "geen"}) {
+      runs[traces] = runCli(dir, "demo " + m + "-" + traces + " --no-pack --model " + m +
+                                     " --calibration-traces " + traces);
+      ASSERT_EQ(runs[traces].code, 0) << runs[traces].out << runs[traces].err;
+    }
+    const std::string all = dir.file(m + "-alle");
+    std::vector<std::string> kept, traces;
+    for (const std::string& name : listFiles(all, "*")) {
+      (isTrace(name) ? traces : kept).push_back(name);
+    }
+    // Four calibration traces for each of the five calibrated tubes, under
+    // uitgebreid at least two searches more each.
+    EXPECT_GE(traces.size(), m == "standaard" ? 20u : 30u);
+    EXPECT_GT(kept.size(), 150u);
+    for (const char* choice : {"laatste", "geen"}) {
+      SCOPED_TRACE(choice);
+      const std::string other = dir.file(m + "-" + choice);
+      std::vector<std::string> expected = kept;
+      if (std::string(choice) == "laatste") {
+        expected.insert(expected.end(), traces.begin(), traces.end());
+        std::sort(expected.begin(), expected.end());
+      }
+      EXPECT_EQ(listFiles(other, "*"), expected);
+      for (const std::string& name : kept) {
+        std::string one = readFileText(joinPath(all, name));
+        std::string two = readFileText(joinPath(other, name));
+        if (name == "rapport.html") {  // names its working directory
+          one = replacedPath(one, all, "DIR");
+          two = replacedPath(two, other, "DIR");
+        }
+        EXPECT_TRUE(one == two) << name;
+      }
+      EXPECT_EQ(comparableOutput(runs[choice].out, other), comparableOutput(runs["alle"].out, all));
+      if (std::string(choice) != "laatste") continue;
+      for (const std::string& name : traces) {
+        const std::string whole = readFileText(joinPath(all, name));
+        const std::string last = readFileText(joinPath(other, name));
+        const std::size_t head = whole.rfind(" Results of SSDKAL\n");
+        if (head != std::string::npos) {
+          EXPECT_GT(head, 0u) << name;  // more than one evaluation
+          EXPECT_TRUE(last == whole.substr(head)) << name;
+        } else {
+          // A search: its title line, then its last line.
+          const std::size_t title = whole.find('\n') + 1;
+          const std::size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
+          EXPECT_TRUE(last == whole.substr(0, title) + whole.substr(lastLine)) << name;
+        }
+      }
+    }
+  }
+}
+
+// Packed under laatste and geen: each tube's zip holds its results with the
+// last block of each trace or none, the run ends normally, and the report
+// reads the zips back against their record in zipinhoud.txt.
+TEST(CliTraces, PackedTubesKeepTheirResultsAndReadBack) {
+  test::TempDir dir;
+  const char* tubes[] = {"28AL0005", "28AL0012", "32CN0031", "34EF0047", "40HN0007"};
+  for (const char* choice : {"laatste", "geen"}) {
+    SCOPED_TRACE(choice);
+    const std::string d = std::string("d-") + choice;
+    const CliRun demo = runCli(dir, "demo " + d + " --jobs 2 --calibration-traces " + choice);
+    ASSERT_EQ(demo.code, 0) << demo.out << demo.err;
+    for (const char* tube : tubes) {
+      SCOPED_TRACE(tube);
+      const std::string S = tube;
+      const std::string zip = dir.file(d + "/" + S + ".zip");
+      const auto index = archiveIndex(zip);
+      for (const char* ext : {".a01", ".b01", ".c01", ".d01"}) EXPECT_EQ(index.count(S + ext), 1u);
+      for (const char* ext : {".w01", ".x01", ".y01", ".z01"}) {
+        EXPECT_EQ(index.count(S + ext), std::string(choice) == "laatste" ? 1u : 0u) << ext;
+        EXPECT_FALSE(fileExists(dir.file(d + "/" + S + ext))) << ext;
+      }
+      if (std::string(choice) != "laatste") continue;
+      // The trace in the zip: one block.
+      int error = 0;
+      zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, &error);
+      ASSERT_NE(archive, nullptr);
+      zip_file_t* member = zip_fopen(archive, (S + ".z01").c_str(), 0);
+      ASSERT_NE(member, nullptr);
+      std::string text;
+      char buffer[65536];
+      for (zip_int64_t got; (got = zip_fread(member, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+      }
+      zip_fclose(member);
+      zip_close(archive);
+      EXPECT_EQ(text.rfind(" Results of SSDKAL\n"), 0u);
+      EXPECT_GT(text.size(), 100000u);
+    }
+    const std::string before = dir.read(d + "/overzicht.csv");
+    std::remove(dir.file(d + "/overzicht.csv").c_str());
+    const CliRun report = runCli(dir, "report " + d);
+    EXPECT_EQ(report.code, 0) << report.out << report.err;
+    EXPECT_EQ(dir.read(d + "/overzicht.csv"), before);
+  }
 }
 
 // Three real exports (one tube of them without meteo for its period)
@@ -1809,7 +1957,8 @@ TEST(CliCluster, AnUnsortedExportWithAFilter02LocationMergesAsOneRun) {
 }
 
 // The settings given to cluster prepare reach every task: its run.sh runs
-// `run` with the same model, situation and bounds, which run takes as given.
+// `run` with the same model, situation, traces and bounds, which run takes
+// as given.
 TEST(CliCluster, EveryTaskRunsWithTheSettingsGivenToPrepare) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.file("study"));
@@ -1830,18 +1979,24 @@ TEST(CliCluster, EveryTaskRunsWithTheSettingsGivenToPrepare) {
   EXPECT_NE(refused.err.find("--situatie: takes einde, gemiddeld or geen, got gemiddelde"),
             std::string::npos)
       << refused.err;
+  refused = runCli(dir, prepare + "--calibration-traces last");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("--calibration-traces: takes alle, laatste or geen, got last"),
+            std::string::npos)
+      << refused.err;
   EXPECT_FALSE(fileExists(dir.file("study/taken")));
 
   CliRun run = runCli(dir, prepare + "--tubes-per-task 1 --model=uitgebreid --t95-min 20,5 " +
-                               "--t95-max 900 --realisations 20 --situatie=gemiddeld");
+                               "--t95-max 900 --realisations 20 --situatie=gemiddeld " +
+                               "--calibration-traces laatste");
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("3 taken voor 3 buizen"), std::string::npos) << run.out;
   for (const char* task : {"taak001", "taak002", "taak003"}) {
     SCOPED_TRACE(task);
     const std::string script = dir.read(std::string("study/taken/") + task + "/run.sh");
-    for (const char* option :
-         {" '--model' 'uitgebreid'", " '--t95-min' '20,5'", " '--t95-max' '900'",
-          " '--realisations' '20'", " '--situatie' 'gemiddeld'"}) {
+    for (const char* option : {" '--model' 'uitgebreid'", " '--t95-min' '20,5'",
+                               " '--t95-max' '900'", " '--realisations' '20'",
+                               " '--situatie' 'gemiddeld'", " '--calibration-traces' 'laatste'"}) {
       EXPECT_NE(script.find(option), std::string::npos) << option << "\n" << script;
     }
     // The task's run takes them: without kron.txt it stops there (exit 2),

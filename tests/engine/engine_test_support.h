@@ -43,6 +43,7 @@ struct EngineCase {
   EngineScreen screen;
   Engine engine{screen, messages};
   ParFile par;
+  CalibrationTraces traces = CalibrationTraces::kAlle;
 
   void write(const std::vector<double>& surplus,
              const std::vector<std::pair<double, double>>& measurements) {
@@ -51,7 +52,7 @@ struct EngineCase {
   }
   bool run(int maxIter = 500) {
     writeLines(dir.file("zeftal0.par"), par.lines());
-    return engine.run(dir.path(), "ZEFTAL-test op t", maxIter);
+    return engine.run(dir.path(), "ZEFTAL-test op t", maxIter, traces);
   }
   std::vector<std::string> lines(const std::string& name) const {
     return readLines(dir.file(name));

@@ -203,6 +203,94 @@ TEST(Simplex, AFaultDuringCalibrationLeavesClosedPartialFiles) {
   EXPECT_EQ(c.screen.gridStatus(3), "File closed");
 }
 
+// The trace of a calibration kept whole, as its last block or not at all:
+// the search, its results and its runtime lines are the same under each;
+// the last block is the tail of the whole trace from its last head line.
+// A predict run is no calibration and keeps its trace whatever the choice.
+TEST(Simplex, CalibrationTracesKeepEveryBlockTheLastOrNone) {
+  SyntheticTube tube = syntheticTube(400, 0.9, 2, 0.8, -50, 4, 7);
+  auto calibration = [&](CalibrationTraces traces, EngineCase& c) {
+    c.traces = traces;
+    c.write(tube.surplus, tube.measurements);
+    c.par.initial = "0.97 3.00 0 0.97 -40 100.00";
+    c.par.flags = "1 1 0 1 1 1";
+    c.par.h0 = "-40";
+    // A trace an earlier run left in the directory.
+    writeLines(c.dir.file("t.w01"), {"van een eerdere berekening"});
+    ASSERT_TRUE(c.run()) << c.engine.message();
+    EXPECT_EQ(c.engine.message(), "");
+    EXPECT_EQ(c.lines("t.w01.ok"), (std::vector<std::string>{"t.w01.ok"}));
+  };
+  EngineCase all, last, none;
+  calibration(CalibrationTraces::kAlle, all);
+  calibration(CalibrationTraces::kLaatste, last);
+  calibration(CalibrationTraces::kGeen, none);
+
+  const std::string whole = all.dir.read("t.w01");
+  ASSERT_GT(countBlocks(all.lines("t.w01")), 6);
+  const std::size_t lastHead = whole.rfind(" Results of SSDKAL\n");
+  ASSERT_NE(lastHead, std::string::npos);
+  ASSERT_GT(lastHead, 0u);
+  EXPECT_EQ(last.dir.read("t.w01"), whole.substr(lastHead));
+  EXPECT_EQ(countBlocks(last.lines("t.w01")), 1);
+  EXPECT_FALSE(fileExists(none.dir.file("t.w01")));
+
+  for (EngineCase* c : {&last, &none}) {
+    EXPECT_EQ(c->dir.read("t.a01"), all.dir.read("t.a01"));
+    EXPECT_EQ(c->runtime(), all.runtime());
+    EXPECT_EQ(c->screen.gridStatus(3), "File closed");  // the results file
+  }
+  EXPECT_EQ(last.screen.gridStatus(2), "File closed");
+  EXPECT_EQ(none.screen.gridStatus(2), "");  // no trace file to open
+
+  // A predict run: its trace as it is without the choice.
+  std::string predicted;
+  for (CalibrationTraces traces : {CalibrationTraces::kAlle, CalibrationTraces::kGeen}) {
+    EngineCase predict;
+    predict.traces = traces;
+    predict.write(tube.surplus, tube.measurements);
+    predict.par.line5 = "1 0 0 0 0";
+    predict.par.initial = "0.9 2 0 0.8 -50 4";
+    predict.par.h0 = "-40";
+    ASSERT_TRUE(predict.run());
+    EXPECT_EQ(countBlocks(predict.lines("t.w01")), 1);
+    EXPECT_GT(predict.lines("t.w01").size(), 5u + 300);
+    if (predicted.empty()) predicted = predict.dir.read("t.w01");
+    EXPECT_EQ(predict.dir.read("t.w01"), predicted);
+  }
+}
+
+// A calibration stopped by an arithmetic fault: under laatste its trace is
+// the block of the pass that faulted, as far as it went, exactly as the
+// whole trace ends, and the run fails with the same message.
+TEST(Simplex, LastBlockOfACalibrationThatFaulted) {
+  std::string message;
+  std::string whole;
+  for (CalibrationTraces traces :
+       {CalibrationTraces::kAlle, CalibrationTraces::kLaatste, CalibrationTraces::kGeen}) {
+    SCOPED_TRACE(calibrationTracesText(traces));
+    EngineCase c;
+    c.traces = traces;
+    c.write(std::vector<double>(60, 0.5), {{10, 1}, {20, 2}, {30, 3}});
+    c.par.flags = "1 1 0 1 1 1";
+    c.par.variance = "-1000";
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(c.engine.message().rfind("arithmetic fault in SSDKAL at step 10 (t = 10.000)", 0), 0u)
+        << c.engine.message();
+    if (message.empty()) message = c.engine.message();
+    EXPECT_EQ(c.engine.message(), message);
+    EXPECT_FALSE(fileExists(c.dir.file("t.w01.ok")));
+    if (traces == CalibrationTraces::kAlle) {
+      whole = c.dir.read("t.w01");
+      EXPECT_EQ(c.lines("t.w01").size(), 5u + 9);
+    } else if (traces == CalibrationTraces::kLaatste) {
+      EXPECT_EQ(c.dir.read("t.w01"), whole);
+    } else {
+      EXPECT_FALSE(fileExists(c.dir.file("t.w01")));
+    }
+  }
+}
+
 TEST(Simplex, MarkerIsNamedAfterTheTraceFile) {
   EXPECT_EQ(markerName("B32C0123.w01"), "B32C0123.ok");
   EXPECT_EQ(markerName("abc"), "abc.ok");

@@ -67,6 +67,39 @@ TEST(ExtendedCandidates, FilesReadBackExactlyAndBadLinesAreNamed) {
   }
 }
 
+// The search is the candidate's calibration trace: whole, its last
+// evaluation's line under its title, or no file (an earlier one removed);
+// the results file the selection reads is the same under each.
+TEST(ExtendedCandidates, SearchFileKeepsEveryTheLastOrNoEvaluation) {
+  CandidateFit fit = candidate(ExtendedShape::kExponential, 812.25, 350.5, 1, 41.25);
+  fit.search = {{1, 41.25, 0.95, 800.5}, {1, 60.125, 0.9, 790.0625}, {1, 55.5, 0.925, 788.75}};
+  const std::vector<std::string> whole = {"# evaluatie n a phi doelfunctie",
+                                          "1 1 41.25 0.95 800.500000", "2 1 60.125 0.9 790.062500",
+                                          "3 1 55.5 0.925 788.750000"};
+  std::string results;
+  for (CalibrationTraces traces :
+       {CalibrationTraces::kAlle, CalibrationTraces::kLaatste, CalibrationTraces::kGeen}) {
+    SCOPED_TRACE(calibrationTracesText(traces));
+    TempDir dir;
+    dir.write("28AL0005.efs01", "van een eerdere berekening\n");
+    writeCandidateFiles(dir.path(), "28AL0005", "01", fit, "geen", nullptr, traces);
+    if (results.empty()) results = dir.read("28AL0005.ef01");
+    EXPECT_EQ(dir.read("28AL0005.ef01"), results);
+    switch (traces) {
+      case CalibrationTraces::kAlle:
+        EXPECT_EQ(readLines(dir.file("28AL0005.efs01")), whole);
+        break;
+      case CalibrationTraces::kLaatste:
+        EXPECT_EQ(readLines(dir.file("28AL0005.efs01")),
+                  (std::vector<std::string>{whole.front(), whole.back()}));
+        break;
+      case CalibrationTraces::kGeen:
+        EXPECT_FALSE(fileExists(dir.file("28AL0005.efs01")));
+        break;
+    }
+  }
+}
+
 // A count or a day number of a candidate file is whole and within range
 // before it becomes an int: a damaged file is refused naming the line.
 TEST(ExtendedCandidates, CountsAndDayNumbersOutOfRangeAreRefusedNotCast) {

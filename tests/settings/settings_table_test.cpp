@@ -17,7 +17,7 @@ namespace phreatix {
 namespace {
 
 TEST(SettingsTable, EveryRowIsComplete) {
-  std::set<std::string> names, flags;
+  std::set<std::string> names, flags, controls;
   for (const DetailField& row : detailFields()) {
     SCOPED_TRACE(row.name);
     EXPECT_TRUE(names.insert(row.name).second) << "control name twice";
@@ -35,6 +35,11 @@ TEST(SettingsTable, EveryRowIsComplete) {
     EXPECT_TRUE(checkDetailField(row, row.formDefault).accepted());
     EXPECT_TRUE(checkDetailField(row, row.putBack).accepted());
     EXPECT_EQ(DetailFields().*row.text, row.formDefault);
+    // The window finds each radio button by its name: two choices with a
+    // word alike ("geen") must still name their buttons apart.
+    for (const SettingChoice& choice : row.choices) {
+      EXPECT_TRUE(controls.insert(choice.control).second) << choice.control << " twice";
+    }
   }
   EXPECT_EQ(findDetailField("edtNIETS"), nullptr);
   EXPECT_EQ(findDetailOption("--niets"), nullptr);
@@ -43,7 +48,7 @@ TEST(SettingsTable, EveryRowIsComplete) {
   EXPECT_EQ(options.size(), detailFields().size());
   EXPECT_EQ(std::set<const DetailField*>(options.begin(), options.end()).size(), options.size());
   EXPECT_STREQ(options.front()->flag, "--start-year");
-  EXPECT_STREQ(options.back()->flag, "--situatie");
+  EXPECT_STREQ(options.back()->flag, "--calibration-traces");
   // The response times follow the four bounds, the choices come last.
   std::vector<std::string> order;
   for (const DetailField* row : options) order.push_back(row->flag);
@@ -52,6 +57,7 @@ TEST(SettingsTable, EveryRowIsComplete) {
   EXPECT_EQ(at("--t95-max"), at("--t95-min") + 1);
   EXPECT_EQ(at("--trace"), at("--t95-max") + 1);
   EXPECT_EQ(at("--situatie"), at("--model") + 1);
+  EXPECT_EQ(at("--calibration-traces"), at("--situatie") + 1);
 }
 
 // Each row stores only its own member: a changed field changes its setting
@@ -82,6 +88,8 @@ TEST(SettingsTable, EachRowStoresItsOwnSetting) {
        [](const SessionSettings& s) { return s.model == ModelFamily::kUitgebreid; }},
       {"rdgrpSITUATIE", "gemiddeld",
        [](const SessionSettings& s) { return s.situation == Situation::kGemiddeld; }},
+      {"rdgrpSPOREN", "laatste",
+       [](const SessionSettings& s) { return s.calibrationTraces == CalibrationTraces::kLaatste; }},
   };
   SessionSettings defaults;
   ASSERT_TRUE(applyDetailSettings(DetailFields{}, defaults));
@@ -116,6 +124,7 @@ TEST(SettingsTable, EachRowStoresItsOwnSetting) {
     EXPECT_EQ(back.t95Max, defaults.t95Max);
     EXPECT_EQ(back.model, defaults.model);
     EXPECT_EQ(back.situation, defaults.situation);
+    EXPECT_EQ(back.calibrationTraces, defaults.calibrationTraces);
   }
   EXPECT_EQ(covered.size(), detailFields().size()) << "a row without a case here";
 }
@@ -182,6 +191,41 @@ TEST(SettingsTable, SituationWordsAreTheSituationsTexts) {
   EXPECT_FALSE(applyDetailSettings(fields, s));
   EXPECT_EQ(s.situation, Situation::kGeen);
   EXPECT_EQ(s.MAXITER, 700);
+}
+
+// The calibration traces: each word stores the choice whose text it is, the
+// window opens with every block kept, and a word of none is refused by the
+// field check and stores nothing.
+TEST(SettingsTable, CalibrationTracesWordsAreTheChoicesTexts) {
+  const DetailField& traces = *findDetailField("rdgrpSPOREN");
+  EXPECT_EQ(findDetailOption("--calibration-traces"), &traces);
+  std::set<CalibrationTraces> stored;
+  for (const SettingChoice& choice : traces.choices) {
+    SCOPED_TRACE(choice.word);
+    DetailFields fields;
+    fields.calibrationTraces = choice.word;
+    SessionSettings s;
+    ASSERT_TRUE(applyDetailSettings(fields, s));
+    EXPECT_STREQ(calibrationTracesText(s.calibrationTraces), choice.word);
+    stored.insert(s.calibrationTraces);
+  }
+  EXPECT_EQ(stored,
+            (std::set<CalibrationTraces>{CalibrationTraces::kAlle, CalibrationTraces::kLaatste,
+                                         CalibrationTraces::kGeen}));
+  EXPECT_EQ(SessionSettings().calibrationTraces, CalibrationTraces::kAlle);
+  SessionSettings opened;
+  ASSERT_TRUE(applyDetailSettings(DetailFields{}, opened));
+  EXPECT_EQ(opened.calibrationTraces, CalibrationTraces::kAlle);
+
+  const FieldResult other = checkDetailField(traces, "last");
+  EXPECT_EQ(other.message, "takes alle, laatste or geen, got last");
+  EXPECT_EQ(other.text, "alle");
+  SessionSettings s;
+  s.calibrationTraces = CalibrationTraces::kGeen;
+  DetailFields fields;
+  fields.calibrationTraces = "Laatste";
+  EXPECT_FALSE(applyDetailSettings(fields, s));
+  EXPECT_EQ(s.calibrationTraces, CalibrationTraces::kGeen);
 }
 
 // The README's table of the settings options, as the user reads it: one row

@@ -328,20 +328,22 @@ class EnginePostWindowsTest : public QObject {
       QVERIFY(edit->isEnabled());
     }
     // Tab takes the fields as the window shows them, then the number of
-    // workers, then the choices of trace, model and situation.
+    // workers, then the choices of trace, model, situation and calibration
+    // traces.
     auto nextTab = [](QWidget* widget) {
       do widget = widget->nextInFocusChain();
       while (!(widget->focusPolicy() & Qt::TabFocus));
       return widget;
     };
     const std::vector<QWidget*> tabOrder = {
-        window.edtMAXITER,        window.edtCLOSURE,        window.edtDELTAMIN,
-        window.edtPHIMIN,         window.edtCMAX,           window.edtOMEGAMIN,
-        window.edtT95MIN,         window.edtT95MAX,         window.edtSTARTJAAR,
-        window.edtEINDJAAR,       window.edtWARMUP,         window.edtREALISATIES,
-        window.edtREKENPROCESSEN, window.rdbttnMETUPDATING, window.rdbttnZONDERUPDATING,
-        window.rdbttnSTANDAARD,   window.rdbttnUITGEBREID,  window.rdbttnEINDE,
-        window.rdbttnGEMIDDELD,   window.rdbttnGEEN};
+        window.edtMAXITER,          window.edtCLOSURE,        window.edtDELTAMIN,
+        window.edtPHIMIN,           window.edtCMAX,           window.edtOMEGAMIN,
+        window.edtT95MIN,           window.edtT95MAX,         window.edtSTARTJAAR,
+        window.edtEINDJAAR,         window.edtWARMUP,         window.edtREALISATIES,
+        window.edtREKENPROCESSEN,   window.rdbttnMETUPDATING, window.rdbttnZONDERUPDATING,
+        window.rdbttnSTANDAARD,     window.rdbttnUITGEBREID,  window.rdbttnEINDE,
+        window.rdbttnGEMIDDELD,     window.rdbttnGEEN,        window.rdbttnSPORENALLE,
+        window.rdbttnSPORENLAATSTE, window.rdbttnSPORENGEEN};
     for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
       QCOMPARE(nextTab(tabOrder[i]), tabOrder[i + 1]);
     }
@@ -634,6 +636,43 @@ class EnginePostWindowsTest : public QObject {
     QTest::mouseClick(window.rdbttnSTANDAARD, Qt::LeftButton);
     window.btbttnOKDEFAULTS->click();
     QCOMPARE(settings.model, phreatix::ModelFamily::kStandaard);
+  }
+
+  // What the calibrations keep of their traces is taken at "Instellingen
+  // OK" under either model family, and "Annuleren" puts back the choice the
+  // window opened with.
+  void calibrationTracesAreTakenAtOk() {
+    phreatix::SessionSettings settings;
+    TfrmDefaults window(settings, [] { return true; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.rdbttnSPORENALLE->isChecked());
+    QVERIFY(window.rdgrpSPOREN->isEnabled());
+    QTest::mouseClick(window.rdbttnSPORENLAATSTE, Qt::LeftButton);
+    QVERIFY(window.rdbttnSPORENLAATSTE->isChecked());
+    QCOMPARE(settings.calibrationTraces, phreatix::CalibrationTraces::kAlle);
+    window.bttnAnnuleren->click();
+    QVERIFY(window.rdbttnSPORENALLE->isChecked());
+    QCOMPARE(settings.calibrationTraces, phreatix::CalibrationTraces::kAlle);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // On its indicator: the short "geen" leaves the middle of its row empty.
+    QTest::mouseClick(window.rdbttnSPORENGEEN, Qt::LeftButton, {},
+                      QPoint(6, window.rdbttnSPORENGEEN->height() / 2));
+    QVERIFY(window.rdbttnSPORENGEEN->isChecked());
+    window.btbttnOKDEFAULTS->click();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(settings.calibrationTraces, phreatix::CalibrationTraces::kGeen);
+    QCOMPARE(settings.model, phreatix::ModelFamily::kStandaard);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.rdbttnSPORENGEEN->isChecked());
+    QTest::mouseClick(window.rdbttnUITGEBREID, Qt::LeftButton);
+    QTest::mouseClick(window.rdbttnSPORENLAATSTE, Qt::LeftButton);
+    window.btbttnOKDEFAULTS->click();
+    QCOMPARE(settings.calibrationTraces, phreatix::CalibrationTraces::kLaatste);
+    QCOMPARE(settings.model, phreatix::ModelFamily::kUitgebreid);
   }
 
   // The situation can be chosen only under the extended family, however the

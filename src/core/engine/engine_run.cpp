@@ -35,12 +35,13 @@ Engine::Engine(EngineView& view, Messages& messages) : view_(view), messages_(me
   deterministic_.reserve(MAXDAT + 1);
 }
 
-bool Engine::run(const std::string& workingDir, const std::string& caption, int maxIter) {
-  return run(workingDir, workingDir, caption, maxIter);
+bool Engine::run(const std::string& workingDir, const std::string& caption, int maxIter,
+                 CalibrationTraces traces) {
+  return run(workingDir, workingDir, caption, maxIter, traces);
 }
 
 bool Engine::run(const std::string& workingDir, const std::string& parameterDir,
-                 const std::string& caption, int maxIter) {
+                 const std::string& caption, int maxIter, CalibrationTraces traces) {
   view_.setBusy(true);
   view_.setGereed(kGereedCaption, false);
   random_.reset();
@@ -50,7 +51,7 @@ bool Engine::run(const std::string& workingDir, const std::string& parameterDir,
   marker_.clear();
   bool markerWritten = false;
   try {
-    work(workingDir, parameterDir, caption, maxIter);
+    work(workingDir, parameterDir, caption, maxIter, traces);
     markerWritten = true;
   } catch (const std::exception& e) {
     view_.showHelpTopic(kEngineErrorHelpTopic);
@@ -66,17 +67,25 @@ bool Engine::run(const std::string& workingDir, const std::string& parameterDir,
 }
 
 void Engine::work(const std::string& workingDir, const std::string& parameterDir,
-                  const std::string& caption, int maxIter) {
+                  const std::string& caption, int maxIter, CalibrationTraces traces) {
   filesOpen_ = false;
   readEngineInput(workingDir, parameterDir, caption, input_, view_, messages_);
   filesOpen_ = true;
   RunSettings& s = input_.settings;
   marker_ = markerName(s.traceFile);
+  const bool calibration = s.effectiveMode() == EngineMode::kCalibrate;
+  const CalibrationTraces kept = calibration ? traces : CalibrationTraces::kAlle;
 
   results_.open(workingFile(workingDir, s.resultsFile, kParameterFileName));
   view_.setGridStatus(kResultsRow, "File opened");
-  trace_.open(workingFile(workingDir, s.traceFile, kParameterFileName));
-  view_.setGridStatus(kTraceRow, "File opened");
+  const std::string tracePath = workingFile(workingDir, s.traceFile, kParameterFileName);
+  if (kept == CalibrationTraces::kGeen) {
+    // An earlier run's trace must not pass for this calibration's.
+    removeFile(tracePath);
+  } else {
+    trace_.open(tracePath);
+    view_.setGridStatus(kTraceRow, "File opened");
+  }
 
   correctInitialValues(s.initial, parameterTable(s.response), view_);
   steps_.build(input_);
@@ -93,15 +102,18 @@ void Engine::work(const std::string& workingDir, const std::string& parameterDir
       break;
     case EngineMode::kCalibrate: {
       KalmanFilter filter(input_, steps_);
-      note = calibrate(input_, filter, trace_, results_, view_, maxIter);
+      note = calibrate(input_, filter, trace_.isOpen() ? &trace_ : nullptr, kept, results_, view_,
+                       maxIter);
       break;
     }
   }
 
   results_.close();
   view_.setGridStatus(kResultsRow, "File closed");
-  trace_.close();
-  view_.setGridStatus(kTraceRow, "File closed");
+  if (trace_.isOpen()) {
+    trace_.close();
+    view_.setGridStatus(kTraceRow, "File closed");
+  }
 
   FixedWriter marker;
   marker.open(joinPath(parameterDir, marker_));

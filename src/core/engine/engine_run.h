@@ -17,6 +17,7 @@
 #include "engine/kalman_filter.h"
 #include "engine/simulation.h"
 #include "report/messages.h"
+#include "settings/session_settings.h"
 #include "text/fixed_writer.h"
 
 namespace phreatix {
@@ -36,20 +37,25 @@ class Engine {
   // caption; it starts the shortening line in mmLOG); `maxIter` is the
   // iteration limit of the calibration. True when the marker was written;
   // message() then holds "" or the note of a calibration that reached its
-  // iteration limit, and otherwise the error's message.
-  bool run(const std::string& workingDir, const std::string& caption, int maxIter);
+  // iteration limit, and otherwise the error's message. `traces` is what a
+  // calibration keeps of its trace file (simplex.h, calibrate); under kGeen
+  // a calibration writes no trace file and removes one an earlier run left.
+  // A predict or simulation run writes its trace whole whatever `traces`.
+  bool run(const std::string& workingDir, const std::string& caption, int maxIter,
+           CalibrationTraces traces = CalibrationTraces::kAlle);
   // The same run with zeftal0.par read from, and the marker written to,
   // `parameterDir` (a worker's scratch directory); the data files and the
   // results and trace files are those of `workingDir`.
   bool run(const std::string& workingDir, const std::string& parameterDir,
-           const std::string& caption, int maxIter);
+           const std::string& caption, int maxIter,
+           CalibrationTraces traces = CalibrationTraces::kAlle);
   const std::string& message() const { return message_; }
   // The name of the marker the last run wrote, or would have written.
   const std::string& marker() const { return marker_; }
 
  private:
   void work(const std::string& workingDir, const std::string& parameterDir,
-            const std::string& caption, int maxIter);
+            const std::string& caption, int maxIter, CalibrationTraces traces);
   void closeOutputs() noexcept;
   void stop();
 

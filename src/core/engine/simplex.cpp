@@ -14,9 +14,13 @@ using Vector = std::array<double, kModelParameters>;
 
 class Search {
  public:
-  Search(const EngineInput& input, const KalmanFilter& filter, FixedWriter& trace, EngineView& view,
-         const CalibrationOrder& order)
-      : filter_(filter), trace_(trace), view_(view), order_(order) {
+  Search(const EngineInput& input, const KalmanFilter& filter, FixedWriter* trace,
+         CalibrationTraces kept, EngineView& view, const CalibrationOrder& order)
+      : filter_(filter),
+        everyBlock_(kept == CalibrationTraces::kAlle ? trace : nullptr),
+        lastBlock_(kept == CalibrationTraces::kLaatste ? trace : nullptr),
+        view_(view),
+        order_(order) {
     const ParameterTable& table = parameterTable(input.settings.response);
     for (int j = 0; j < kModelParameters; ++j) {
       int natural = order.order[j];
@@ -33,8 +37,24 @@ class Search {
   double evaluate(const Vector& v) {
     Parameters natural;
     for (int j = 0; j < kModelParameters; ++j) natural[order_.order[j]] = v[j];
-    last_ = filter_.pass(natural, &trace_);
+    lastParameters_ = natural;
+    evaluated_ = true;
+    last_ = filter_.pass(natural, everyBlock_);
     return last_.objective;
+  }
+
+  // Under kLaatste: the block of the last evaluation, passed once more.
+  void writeLastBlock() {
+    if (lastBlock_ && evaluated_) filter_.pass(lastParameters_, lastBlock_);
+  }
+  // The same after the search stopped at a fault: the last pass stops where
+  // it stopped before, its block as far as it went. Its own error is the
+  // one already under way.
+  void writeLastBlockAfterFault() noexcept {
+    try {
+      writeLastBlock();
+    } catch (...) {
+    }
   }
 
   void report(const std::string& line) {
@@ -50,13 +70,16 @@ class Search {
 
  private:
   const KalmanFilter& filter_;
-  FixedWriter& trace_;
+  FixedWriter* everyBlock_;  // the trace under kAlle, else null
+  FixedWriter* lastBlock_;   // the trace under kLaatste, else null
   EngineView& view_;
   const CalibrationOrder& order_;
   Vector start_{};
   Vector lower_{};
   Vector upper_{};
   PassResult last_;
+  Parameters lastParameters_{};
+  bool evaluated_ = false;
 };
 
 void writeStatistics(FixedWriter& out, const PassResult& r) {
@@ -86,10 +109,11 @@ double reflectAtBounds(double value, double lower, double upper, int position, E
   return value;
 }
 
-std::string calibrate(const EngineInput& input, const KalmanFilter& filter, FixedWriter& trace,
-                      FixedWriter& results, EngineView& view, int maxIter) {
-  const CalibrationOrder order = calibrationOrder(input.settings.flags);
-  Search search(input, filter, trace, view, order);
+namespace {
+
+// The search itself, from the start simplex to the results file.
+std::string runSearch(const EngineInput& input, Search& search, const CalibrationOrder& order,
+                      FixedWriter& results, int maxIter) {
   const int k = order.flagged;
 
   if (k == 0) {
@@ -219,6 +243,23 @@ std::string calibrate(const EngineInput& input, const KalmanFilter& filter, Fixe
     results.endLine();
   }
   writeStatistics(results, search.lastPass());
+  return message;
+}
+
+}  // namespace
+
+std::string calibrate(const EngineInput& input, const KalmanFilter& filter, FixedWriter* trace,
+                      CalibrationTraces kept, FixedWriter& results, EngineView& view, int maxIter) {
+  const CalibrationOrder order = calibrationOrder(input.settings.flags);
+  Search search(input, filter, trace, kept, view, order);
+  std::string message;
+  try {
+    message = runSearch(input, search, order, results, maxIter);
+  } catch (...) {
+    search.writeLastBlockAfterFault();
+    throw;
+  }
+  search.writeLastBlock();
   return message;
 }
 

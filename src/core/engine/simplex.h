@@ -13,6 +13,7 @@
 
 #include "engine/kalman_filter.h"
 #include "engine/model_parameters.h"
+#include "settings/session_settings.h"
 
 namespace phreatix {
 
@@ -23,11 +24,17 @@ double reflectAtBounds(double value, double lower, double upper, int position, E
 
 inline constexpr const char* kMaxIterMessage = "Amoeba exceeding maximum iterations.";
 
-// Calibrates from the (bound-corrected) initial values; every evaluation
-// appends its block to `trace`. Writes the results file and the runtime list.
-// Returns the message text of a search that reached `maxIter` iterations
-// (the results are then written as the simplex stands), empty otherwise.
-std::string calibrate(const EngineInput& input, const KalmanFilter& filter, FixedWriter& trace,
-                      FixedWriter& results, EngineView& view, int maxIter);
+// Calibrates from the (bound-corrected) initial values. What goes into
+// `trace` follows `kept`: under kAlle every evaluation appends its block as
+// it is made; under kLaatste the passes write nothing and, once the search
+// ends, the last evaluation is passed once more with its block written (the
+// pass is a pure function of the parameters, so the block is the one the
+// last evaluation made, also when that pass stopped at an arithmetic fault);
+// under kGeen nothing is formatted and `trace` may be null. Writes the
+// results file and the runtime list. Returns the message text of a search
+// that reached `maxIter` iterations (the results are then written as the
+// simplex stands), empty otherwise.
+std::string calibrate(const EngineInput& input, const KalmanFilter& filter, FixedWriter* trace,
+                      CalibrationTraces kept, FixedWriter& results, EngineView& view, int maxIter);
 
 }  // namespace phreatix

@@ -130,7 +130,7 @@ bool parseCandidateLabel(const std::string& label, ExtendedShape& shape,
 
 void writeCandidateFiles(const std::string& dir, const std::string& S, const std::string& FF,
                          const CandidateFit& fit, const std::string& weights,
-                         const CalendarDate* weatherFirst) {
+                         const CalendarDate* weatherFirst, CalibrationTraces traces) {
   const ExtendedShape shape = fit.model.shape;
   const std::string label = candidateLabel(fit.model);
   std::string description = shapeDescription(shape);
@@ -164,16 +164,24 @@ void writeCandidateFiles(const std::string& dir, const std::string& S, const std
   }
   writeLines(joinPath(dir, candidateResultsName(S, label, FF)), lines);
 
+  const std::string searchPath = joinPath(dir, candidateSearchName(S, label, FF));
+  if (traces == CalibrationTraces::kGeen) {
+    removeFile(searchPath);
+    return;
+  }
   std::vector<std::string> search = {"# evaluatie n a phi doelfunctie"};
   search.reserve(fit.search.size() + 1);
-  int i = 0;
-  for (const SearchStep& s : fit.search) {
+  // Under kLaatste the last line alone, with its number as in the whole search.
+  const std::size_t from =
+      traces == CalibrationTraces::kLaatste && !fit.search.empty() ? fit.search.size() - 1 : 0;
+  for (std::size_t i = from; i < fit.search.size(); ++i) {
+    const SearchStep& s = fit.search[i];
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%d %.8g %.8g %.8g %.6f", ++i, s.n, s.a, s.phi,
+    std::snprintf(buffer, sizeof buffer, "%zu %.8g %.8g %.8g %.6f", i + 1, s.n, s.a, s.phi,
                   s.objective);
     search.emplace_back(buffer);
   }
-  writeLines(joinPath(dir, candidateSearchName(S, label, FF)), search);
+  writeLines(searchPath, search);
 }
 
 CandidateFit readCandidateResults(const std::string& path, ExtendedShape shape) {

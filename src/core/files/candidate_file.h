@@ -33,6 +33,7 @@
 
 #include "engine/extended_model.h"
 #include "input/calendar.h"
+#include "settings/session_settings.h"
 
 namespace phreatix {
 
@@ -58,11 +59,15 @@ std::vector<std::string> allCandidateLabels();
 
 // Writes both files of a candidate into `dir`; `weights` names the weights
 // in the comment line, `weatherFirst` (may be null) the date of day 0 for
-// the components' dates. An I/O error naming the file when one cannot be
+// the components' dates. The search is the candidate's calibration trace:
+// under `traces` kLaatste it holds its title line and the last
+// evaluation's line only, under kGeen it is not written (and one an earlier
+// run left is removed). An I/O error naming the file when one cannot be
 // written.
 void writeCandidateFiles(const std::string& dir, const std::string& S, const std::string& FF,
                          const CandidateFit& fit, const std::string& weights,
-                         const CalendarDate* weatherFirst = nullptr);
+                         const CalendarDate* weatherFirst = nullptr,
+                         CalibrationTraces traces = CalibrationTraces::kAlle);
 
 // The results file read back: ok false with the failure for a failed
 // calibration. A read error naming the file and the line for a line that

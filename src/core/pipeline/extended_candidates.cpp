@@ -236,6 +236,7 @@ void calibrateExtendedCandidates(Session& session, const CouplingOverview& overv
                                  WeatherCache& cache) {
   const std::string& dir = session.workingDir();
   Messages& messages = session.messages();
+  const CalibrationTraces traces = session.settings().calibrationTraces;
   // The trends and steps given per location (refused at Start where they
   // cannot be used); a line of a location without readings is named.
   GivenComponents given;
@@ -278,7 +279,7 @@ void calibrateExtendedCandidates(Session& session, const CouplingOverview& overv
       for (ExtendedShape shape : {ExtendedShape::kExponential, ExtendedShape::kGamma}) {
         CandidateFit fit =
             calibrateCandidate(shape, series.weather->weather, series.readings, weights, {});
-        writeCandidateFiles(dir, S, FF, fit, kWeightsText);
+        writeCandidateFiles(dir, S, FF, fit, kWeightsText, nullptr, traces);
         summary += std::string(summary.empty() ? "" : ", ") + shapeLabel(shape) +
                    (fit.ok ? " BIC " + formatReal(fit.bic, 0, 1) : " mislukt: " + fit.failure);
         if (fit.ok && (!base || fit.bic < base->bic)) base = std::move(fit);
@@ -329,7 +330,7 @@ void calibrateExtendedCandidates(Session& session, const CouplingOverview& overv
           const CandidateFit fit =
               calibrateWithComponents(*base, kinds, series.weather->weather, series.readings,
                                       stress.get(), weights, {}, held);
-          writeCandidateFiles(dir, S, FF, fit, kWeightsText, &series.weather->first);
+          writeCandidateFiles(dir, S, FF, fit, kWeightsText, &series.weather->first, traces);
           summary += ", " + candidateLabel(fit.model) +
                      (fit.ok ? " BIC " + formatReal(fit.bic, 0, 1) : " mislukt: " + fit.failure);
         }

@@ -252,6 +252,7 @@ void runLoop(Session& session, const CouplingOverview& overview, Engine& engine,
   steps.work = [&](std::size_t item, std::size_t slot, int worker) {
     RunItem& it = items[item];
     const int maxIter = session.settings().MAXITER;
+    const CalibrationTraces traces = session.settings().calibrationTraces;
     const auto started = std::chrono::steady_clock::now();
     if (it.inProcess) {
       it.ok = inProcess->run(it.S, it.FF, it.stage->flag == &StageFlags::trace, it.message);
@@ -260,14 +261,14 @@ void runLoop(Session& session, const CouplingOverview& overview, Engine& engine,
       return;
     }
     if (!parallel) {
-      engine.run(dir, it.title, maxIter);
+      engine.run(dir, it.title, maxIter, traces);
       it.message = engine.message();
     } else {
       EngineWorker& w = *crew[static_cast<std::size_t>(worker)];
       relay.start(item);
       w.view.begin(item);
       w.view.setCaption(it.title);
-      w.engine.run(dir, slotDir(slot), it.title, maxIter);
+      w.engine.run(dir, slotDir(slot), it.title, maxIter, traces);
       it.message = w.engine.message();
       it.marker = w.engine.marker();
       it.lines = w.record.takeLines();

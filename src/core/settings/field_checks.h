@@ -75,9 +75,10 @@ std::string periodLabel(int startYear, int endYear);
 // plausibility bounds, the start year, the number of years (end year - start
 // year + 1), the warm-up rounded to the nearest integer with halves to even,
 // the realisations text, the trace choice, the two response-time bounds,
-// the model family and the situation. Domains are not checked again
-// (the exit checks did that), but every field must read as the number it
-// stands for; when one does not, nothing is stored and the result is false.
+// the model family, the situation and the calibration traces. Domains are
+// not checked again (the exit checks did that), but every field must read as
+// the number it stands for; when one does not, nothing is stored and the
+// result is false.
 // The completeness check is the caller's.
 bool applyDetailSettings(const DetailFields& fields, SessionSettings& settings);
 

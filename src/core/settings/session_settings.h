@@ -35,6 +35,27 @@ constexpr const char* situationText(Situation situation) {
   return "einde";
 }
 
+// What a calibration keeps of its trace: the file its engine run names
+// (S.w01 ... S.z01) and the search of an extended candidate (S.efs01, ...).
+// Every evaluation's block as it was made, only the last evaluation's block,
+// or no trace file at all. Nothing the program reads later comes from a
+// calibration trace, so the results do not depend on it.
+enum class CalibrationTraces { kAlle, kLaatste, kGeen };
+
+// The word of a choice of traces, as the setting "Calibratiesporen" and
+// --calibration-traces take it: "alle", "laatste" or "geen".
+constexpr const char* calibrationTracesText(CalibrationTraces traces) {
+  switch (traces) {
+    case CalibrationTraces::kAlle:
+      return "alle";
+    case CalibrationTraces::kLaatste:
+      return "laatste";
+    case CalibrationTraces::kGeen:
+      return "geen";
+  }
+  return "alle";
+}
+
 struct SessionSettings {
   int MAXITER = 500;                // iteration limit of the simplex search
   std::string closure = " 0.0001";  // closure criterion: a blank and a number, as written
@@ -54,6 +75,8 @@ struct SessionSettings {
                                      // "Aantal rekenprocessen"); outputs do not depend on it
   ModelFamily model = ModelFamily::kStandaard;  // --model, "Model"
   Situation situation = Situation::kEinde;      // --situatie, "Situatie"
+  // --calibration-traces, "Calibratiesporen"
+  CalibrationTraces calibrationTraces = CalibrationTraces::kAlle;
   // Plausibility of the extended candidates: the response time (days to 95 %
   // of the step response) within [t95Min, t95Max].
   double t95Min = 10;

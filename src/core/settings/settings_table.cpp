@@ -105,6 +105,25 @@ constexpr SettingChoice kSituationChoices[] = {
     {"geen", "rdbttnGEEN", "zonder componenten"},
 };
 
+// What the calibrations keep of their traces: the word as
+// calibrationTracesText writes it; any other text does not read as one.
+bool storeCalibrationTraces(const std::string& text, SessionSettings& s) {
+  for (const CalibrationTraces traces :
+       {CalibrationTraces::kAlle, CalibrationTraces::kLaatste, CalibrationTraces::kGeen}) {
+    if (text == calibrationTracesText(traces)) {
+      s.calibrationTraces = traces;
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr SettingChoice kCalibrationTracesChoices[] = {
+    {"alle", "rdbttnSPORENALLE", "alle evaluaties"},
+    {"laatste", "rdbttnSPORENLAATSTE", "alleen de laatste"},
+    {"geen", "rdbttnSPORENGEEN", "geen"},
+};
+
 constexpr SettingChoice kTraceChoices[] = {
     {"met", "rdbttnMETUPDATING", "met updating"},
     {"zonder", "rdbttnZONDERUPDATING", "zonder updating"},
@@ -370,6 +389,28 @@ const DetailField kRows[] = {
      .text = &DetailFields::situation,
      .store = storeSituation,
      .choices = kSituationChoices},
+    // The calibration traces (S.w01 ... S.z01 and the extended candidates'
+    // searches) are most of the bytes a tube writes and nothing reads them
+    // again; taken and locked as the other settings of the calibration.
+    {.name = "rdgrpSPOREN",
+     .flag = "--calibration-traces",
+     .valueName = "alle|laatste|geen",
+     .help = "what each calibration keeps of its trace file: alle (every\n"
+             "evaluation's block), laatste (the last evaluation's block only) or\n"
+             "geen (no trace file); the results do not depend on it",
+     .label = " Calibratiesporen ",
+     .unit = "",
+     .place = Place::kChoice,
+     .formDefault = "alle",
+     .lo = 0,
+     .hi = 0,
+     .putBack = "alle",
+     .integer = false,
+     .immediate = false,
+     .sessionField = true,
+     .text = &DetailFields::calibrationTraces,
+     .store = storeCalibrationTraces,
+     .choices = kCalibrationTracesChoices},
 };
 
 // The command line lists the simulation's settings before the calibration's.

@@ -36,6 +36,8 @@ struct DetailFields {
   std::string t95Max;        // edtT95MAX, days
   std::string model;         // rdgrpMODEL: "standaard" or "uitgebreid"
   std::string situation;     // rdgrpSITUATIE: "einde", "gemiddeld" or "geen"
+  // rdgrpSPOREN: "alle", "laatste" or "geen"
+  std::string calibrationTraces;
 };
 
 // One word of a choice: the word the command line takes, and the radio
@@ -85,7 +87,7 @@ struct DetailField {
 
 // edtMAXITER, edtCLOSURE, edtDELTAMIN, edtPHIMIN, edtCMAX, edtOMEGAMIN,
 // edtT95MIN, edtT95MAX, edtSTARTJAAR, edtEINDJAAR, edtWARMUP, edtREALISATIES,
-// rdgrpDETTRACE, rdgrpMODEL, rdgrpSITUATIE, in this order: the window's
+// rdgrpDETTRACE, rdgrpMODEL, rdgrpSITUATIE, rdgrpSPOREN, in this order: the window's
 // order and the order the fields are checked in.
 std::span<const DetailField> detailFields();
 
