@@ -705,20 +705,24 @@ void declareMemberSize(const std::string& path, const std::string& member, std::
 }
 
 // The disk space the demo says it needs at open is what its run leaves in
-// the working directory, within a quarter.
+// the working directory, within a quarter, with every calibration trace
+// kept (535 MB) and with none (48 MB).
 TEST(Cli, TheDiskSpaceEstimateHoldsWhatTheDemoWrites) {
-  test::TempDir dir;
-  CliRun demo = runCli(dir, "demo d --no-pack");
-  ASSERT_EQ(demo.code, 0) << demo.err;
-  const std::size_t at = demo.out.find("diskruimte (nodig:");
-  ASSERT_NE(at, std::string::npos) << demo.out;
-  const double estimated = std::stod(demo.out.substr(at + 18)) * 1e6;
-  double written = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("d"))) {
-    if (entry.is_regular_file()) written += static_cast<double>(entry.file_size());
+  for (const std::string traces : {"alle", "geen"}) {
+    SCOPED_TRACE(traces);
+    test::TempDir dir;
+    CliRun demo = runCli(dir, "demo d --no-pack --calibration-traces " + traces);
+    ASSERT_EQ(demo.code, 0) << demo.err;
+    const std::size_t at = demo.out.find("diskruimte (nodig:");
+    ASSERT_NE(at, std::string::npos) << demo.out;
+    const double estimated = std::stod(demo.out.substr(at + 18)) * 1e6;
+    double written = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("d"))) {
+      if (entry.is_regular_file()) written += static_cast<double>(entry.file_size());
+    }
+    EXPECT_GT(estimated, 0.75 * written) << estimated << " " << written;
+    EXPECT_LT(estimated, 1.25 * written) << estimated << " " << written;
   }
-  EXPECT_GT(estimated, 0.75 * written) << estimated << " " << written;
-  EXPECT_LT(estimated, 1.25 * written) << estimated << " " << written;
 }
 
 // A tube whose GxG are read but one of whose other files is damaged keeps

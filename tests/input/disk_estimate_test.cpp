@@ -28,7 +28,7 @@ std::vector<std::string> oneYear(const std::vector<std::string>& filters,
 }
 
 TEST(DiskEstimate, CountsTheCalibratedAndSimulatedFilterOfEachLocation) {
-  const DiskUse use{100, 30, TraceKeeping::kAll};
+  const DiskUse use{100, 30, CalibrationTraces::kAlle};
   const DiskEstimate one = estimateRunBytes(oneYear({"01"}), use);
   EXPECT_EQ(one.tubes, 1);
   // 340 passes of 336 + 5 lines of 75 bytes, 60 bytes a day, 100 kB, and
@@ -53,9 +53,9 @@ TEST(DiskEstimate, CountsTheCalibratedAndSimulatedFilterOfEachLocation) {
 
   // Fewer traces kept, less written; the simulation's share stays.
   const std::uint64_t last =
-      estimateRunBytes(oneYear({"01"}), {100, 30, TraceKeeping::kLast}).bytes;
+      estimateRunBytes(oneYear({"01"}), {100, 30, CalibrationTraces::kLaatste}).bytes;
   const std::uint64_t none =
-      estimateRunBytes(oneYear({"01"}), {100, 30, TraceKeeping::kNone}).bytes;
+      estimateRunBytes(oneYear({"01"}), {100, 30, CalibrationTraces::kGeen}).bytes;
   EXPECT_NEAR(static_cast<double>(last - none), 4.0 * 341 * 75, 1.0);
   EXPECT_NEAR(static_cast<double>(one.bytes - none), 340.0 * 341 * 75, 1.0);
   EXPECT_EQ(megabytes(1), 1);

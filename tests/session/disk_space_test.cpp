@@ -20,6 +20,10 @@ TEST(DiskSpace, ARunThatDoesNotFitIsRefusedWithTheFiguresAndTheRemedy) {
             "buizen (250 realisaties, 20 jaar, calibratiesporen alle), beschikbaar is 900 MB. Maak "
             "ruimte, bewaar minder calibratiesporen (laatste of geen), of verminder het aantal "
             "buizen of realisaties.");
+  settings.calibrationTraces = CalibrationTraces::kGeen;
+  EXPECT_EQ(diskUse(settings).traces, CalibrationTraces::kGeen);
+  EXPECT_NE(diskSpaceRefusal(estimate, 0, diskUse(settings), "d").find("calibratiesporen geen"),
+            std::string::npos);
   // Settings not yet given: a run's defaults.
   settings.realisations = "";
   settings.numberOfYears = 0;

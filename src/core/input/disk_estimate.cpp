@@ -20,13 +20,13 @@ long long dayCount(const CalendarDate& date) {
       .count();
 }
 
-double passesKept(TraceKeeping traces) {
+double passesKept(CalibrationTraces traces) {
   switch (traces) {
-    case TraceKeeping::kAll:
+    case CalibrationTraces::kAlle:
       return kPassesPerTube;
-    case TraceKeeping::kLast:
+    case CalibrationTraces::kLaatste:
       return 4;
-    case TraceKeeping::kNone:
+    case CalibrationTraces::kGeen:
       return 0;
   }
   return kPassesPerTube;

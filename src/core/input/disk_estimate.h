@@ -21,15 +21,14 @@
 #include <string>
 #include <vector>
 
-namespace phreatix {
+#include "settings/session_settings.h"
 
-// Which calibration traces the run keeps.
-enum class TraceKeeping { kAll, kLast, kNone };
+namespace phreatix {
 
 struct DiskUse {
   int realisations = 100;
   int years = 30;  // of the simulation
-  TraceKeeping traces = TraceKeeping::kAll;
+  CalibrationTraces traces = CalibrationTraces::kAlle;
 };
 
 inline constexpr double kTraceLineBytes = 75;

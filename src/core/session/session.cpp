@@ -59,15 +59,14 @@ DiskUse diskUse(const SessionSettings& settings) {
     use.realisations = realisations;
   }
   if (settings.numberOfYears > 0) use.years = settings.numberOfYears;
+  use.traces = settings.calibrationTraces;
   return use;
 }
 
 std::string diskSpaceRefusal(const DiskEstimate& estimate, std::uint64_t freeBytes,
                              const DiskUse& use, const std::string& dir) {
   if (estimate.bytes <= freeBytes) return "";
-  const char* traces = use.traces == TraceKeeping::kAll    ? "alle"
-                       : use.traces == TraceKeeping::kLast ? "laatste"
-                                                           : "geen";
+  const char* traces = calibrationTracesText(use.traces);
   return "Onvoldoende diskruimte in " + dir + ": deze run schrijft ongeveer " +
          formatInt(megabytes(estimate.bytes)) + " MB voor " + formatInt(estimate.tubes) +
          " buizen (" + formatInt(use.realisations) + " realisaties, " + formatInt(use.years) +
@@ -91,7 +90,8 @@ bool Session::openDataFiles(const std::vector<std::string>& paths, ProgressView&
   std::string current = paths[0];
   try {
     BusyScope busy(progress);
-    ReaderContext context{messages_, progress, messageBox, workingDir_, diskUse(settings_)};
+    ReaderContext context{messages_, progress, messageBox, workingDir_,
+                          plannedDisk_ ? *plannedDisk_ : diskUse(settings_)};
     std::vector<ExportFile> files;
     for (const std::string& path : paths) {
       current = path;

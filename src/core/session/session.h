@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ class Session {
   Messages& messages() { return messages_; }
   const Messages& messages() const { return messages_; }
   SessionSettings& settings() { return settings_; }
+  // The settings a run will have when they are known before its data set is
+  // opened (the command line's): the disk-space estimate at open counts
+  // with them instead of today's.
+  void planDiskUse(const DiskUse& use) { plannedDisk_ = use; }
   DayNumberTable& dayNumbers() { return dayNumbers_; }
   StageFlags& stageFlags() { return stageFlags_; }
   const MainControls& controls() const { return controls_; }
@@ -127,6 +132,7 @@ class Session {
   std::string workingDir_;
   Messages messages_;
   SessionSettings settings_;
+  std::optional<DiskUse> plannedDisk_;
   DayNumberTable dayNumbers_;
   StageFlags stageFlags_;
   MainControls controls_;

@@ -210,6 +210,10 @@ WorkflowOutcome runWorkflow(Workflow& workflow, const WorkflowInput& input, Work
   PipelineObserver& observer = workflow.observer();
   beginPhase(workflow.session().messages(), observer, "open");
   workflow.session().activate();
+  // The disk space at open is estimated with the settings the run is given;
+  // they are checked and taken after the coupling, as the window takes them.
+  SessionSettings planned = workflow.session().settings();
+  if (applyDetailSettings(input.fields, planned)) workflow.session().planDiskUse(diskUse(planned));
   if (!workflow.open(input.dataFiles)) return WorkflowOutcome::kRefused;
   beginPhase(workflow.session().messages(), observer, "koppeling");
   workflow.coupleFromFile(input.couplingFile);
