@@ -212,7 +212,7 @@ class MainWindowTest : public QObject {
     }
     std::vector<std::string> log = phreatix::readLines(dir.file("Phreatix.log"));
     QVERIFY(log.size() >= 3);
-    QCOMPARE(QString::fromStdString(log.back()), QString("Overzicht in ZEFTAL multi.log"));
+    QCOMPARE(QString::fromStdString(log.back()), QString("Overzicht in Phreatix.log"));
     QCOMPARE(QString::fromStdString(log[log.size() - 2]),
              QString("Programma voortijdig afgesloten."));
   }
@@ -250,8 +250,7 @@ class MainWindowTest : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);  // the hourglass is gone
 
     // A close requested while the repair runs waits for it, then closes.
-    window.setArchiver({"true", 5, 5});  // an archiver that packs nothing
-    bool closeDeferred = false;          // close() returned: the run went on
+    bool closeDeferred = false;  // close() returned: the run went on
     QTimer::singleShot(50, &window, [&] {
       window.close();
       closeDeferred = true;
