@@ -1437,7 +1437,7 @@ TEST(CliJobs, ThePackedDemoHoldsEveryFileOfTheUnpackedRun) {
   EXPECT_EQ(readLines(dir.file("d1/zipinhoud.txt")).size(), members);
   EXPECT_EQ(dir.read("d2/zipinhoud.txt"), dir.read("d1/zipinhoud.txt"));
   EXPECT_EQ(dir.read("d2/Phreatix.log"), dir.read("d1/Phreatix.log"));
-  EXPECT_NE(dir.read("d2/Phreatix.log").find("Inpakken: buis 1 van 5 (28AL0005.zip, 34 bestanden)"),
+  EXPECT_NE(dir.read("d2/Phreatix.log").find("Inpakken: 28AL0005.zip (34 bestanden)"),
             std::string::npos);
 }
 

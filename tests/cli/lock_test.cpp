@@ -345,7 +345,9 @@ TEST(CliLock, TheDiskFillingDuringThePackingExitsFourAndLosesNoTube) {
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const std::uintmax_t used =
       std::filesystem::space(mount).capacity - std::filesystem::space(mount).free;
-  std::filesystem::rename(mount + "/los", dir.file("los"));  // the unpacked run, for reference
+  // The unpacked run, for reference, off the tmpfs.
+  std::filesystem::copy(mount + "/los", dir.file("los"), std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(mount + "/los");
   ASSERT_EQ(runShell(dir, "mount -o remount,size=" + std::to_string(used / 1024 + 20 * 1024) +
                               "k '" + mount + "'")
                 .code,

@@ -121,8 +121,6 @@ TEST(Closing, KeyMetPacksEveryCalibratedTubeWithItsFilesAsMembers) {
   EXPECT_TRUE(result.notPacked.empty());
   EXPECT_TRUE(result.leftByCancel.empty());
   EXPECT_EQ(result.tubes, 3u);
-  EXPECT_EQ(result.fewestMembers, 8u);
-  EXPECT_EQ(result.mostMembers, 12u);
   // Each archive holds the tube's files, byte for byte, in the order of
   // their names, S.ok among them; nothing of the tube is left beside it.
   for (const auto& [stem, files] : before) {
@@ -131,11 +129,12 @@ TEST(Closing, KeyMetPacksEveryCalibratedTubeWithItsFilesAsMembers) {
   }
   EXPECT_TRUE(hiddenFiles(c.dir.path()).empty());
   const std::vector<std::string>& log = c.session.messages().log();
-  EXPECT_EQ(log, (std::vector<std::string>{"Inpakken: buis 1 van 3 (A0000001.zip, 8 bestanden)",
-                                           "Inpakken: buis 2 van 3 (A0000002.zip, 12 bestanden)",
-                                           "Inpakken: buis 3 van 3 (A0000003.zip, 12 bestanden)",
-                                           "Ingepakt: 3 van 3 buizen."}));
-  EXPECT_EQ(c.session.messages().stopExit(), std::vector<std::string>{"Ingepakt: 3 van 3 buizen."});
+  // The lines do not number the tubes: a cluster task's are those of a run
+  // of the whole study.
+  EXPECT_EQ(log, (std::vector<std::string>{"Inpakken: A0000001.zip (8 bestanden)",
+                                           "Inpakken: A0000002.zip (12 bestanden)",
+                                           "Inpakken: A0000003.zip (12 bestanden)"}));
+  EXPECT_TRUE(c.session.messages().stopExit().empty());
   EXPECT_TRUE(fileExists(c.dir.file("modsel.zft")));  // not a tube's file
 
   // A later packing adds to the archive as zip -m does: a file of a name
@@ -150,7 +149,7 @@ TEST(Closing, KeyMetPacksEveryCalibratedTubeWithItsFilesAsMembers) {
   expected.emplace_back("A0000002.cor", "new\n");
   const PackResult again = packTubes(c.session, c.main, PackSettings());
   EXPECT_EQ(again.packed, std::set<std::string>{"A0000002"});
-  EXPECT_EQ(again.fewestMembers, 13u);
+  EXPECT_EQ(c.session.messages().log().back(), "Inpakken: A0000002.zip (2 bestanden)");
   EXPECT_EQ(archiveContents(c.dir.file("A0000002.zip")), expected);
   EXPECT_EQ(archiveContents(c.dir.file("A0000001.zip")), before["A0000001"]);
 }
@@ -228,10 +227,9 @@ TEST(Closing, ThePackingRecordsTheMembersOfEveryArchive) {
   EXPECT_FALSE(result.contentsWritten);
   EXPECT_EQ(result.packed, (std::set<std::string>{"A0000002"}));
   EXPECT_EQ(readLines(c.dir.file("zipinhoud.txt")), third);
-  const std::vector<std::string>& exit = c.session.messages().stopExit();
-  const std::string said = exit[exit.size() - 2];
+  const std::string said = c.session.messages().stopExit().back();
   EXPECT_EQ(said.rfind("zipinhoud.txt niet geschreven: ", 0), 0u) << said;
-  EXPECT_EQ(exit.back(), "Ingepakt: 1 van 1 buizen.");
+  EXPECT_EQ(c.session.messages().log().back(), said);
 }
 
 TEST(Closing, KeyU01LeavesTheUnsimulatedTubeInPlace) {
@@ -503,7 +501,7 @@ struct Pacer {
 
 TEST(ClosingWorkers, SeveralAtOnceGiveTheArchivesAndLinesOfOne) {
   // Written out from the packing's layout: the first tube's label; per tube
-  // its log line, the gauge and the next tube's label; the count at the end.
+  // its log line, the gauge and the next tube's label.
   const int percents[] = {17, 33, 50, 67, 83, 100};
   std::vector<std::string> expected = {"label Inpakken resultaten in zip-bestanden", "gauge 0"};
   auto tube = [](int i) {
@@ -512,12 +510,10 @@ TEST(ClosingWorkers, SeveralAtOnceGiveTheArchivesAndLinesOfOne) {
   };
   expected.push_back("label " + tube(0));
   for (int i = 0; i < 6; ++i) {
-    expected.push_back("log " + tube(i));
+    expected.push_back(std::string("log Inpakken: ") + kStems[i] + ".zip (10 bestanden)");
     expected.push_back("gauge " + std::to_string(percents[i]));
     if (i < 5) expected.push_back("label " + tube(i + 1));
   }
-  expected.push_back("log Ingepakt: 6 van 6 buizen.");
-  expected.push_back("exit Ingepakt: 6 van 6 buizen.");
 
   for (int workers : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
@@ -576,12 +572,12 @@ TEST(ClosingWorkers, AFailingTubeLosesNothingAndIsReportedInTubeOrder) {
   ASSERT_EQ(lines.size(), 10u);
   for (int i = 0; i < 6; ++i) {
     const int at = i < 2 ? i : i + 2;
-    EXPECT_EQ(lines[at], "log Inpakken: buis " + std::to_string(i + 1) + " van 6 (" + kStems[i] +
-                             ".zip, 10 bestanden)");
+    EXPECT_EQ(lines[at], std::string("log Inpakken: ") + kStems[i] + ".zip (10 bestanden)");
   }
   EXPECT_EQ(lines[2].rfind("log Buis B0000002 is niet ingepakt (B0000002.zip: ", 0), 0u);
   EXPECT_EQ(lines[3], "exit " + lines[2].substr(4));
   EXPECT_EQ(lines[8], "log Ingepakt: 5 van 6 buizen.");
+  EXPECT_EQ(lines[9], "exit Ingepakt: 5 van 6 buizen.");
 }
 
 TEST(Closing, ClosingRightAfterStartUp) {
@@ -602,9 +598,10 @@ TEST(Closing, ClosingRightAfterStartUp) {
   EXPECT_EQ(readLines(dir.file("Phreatix.log")).back(), "Overzicht in Phreatix.log");
 }
 
-// After the post-processing the exit lines name how many files the
-// archives packed now hold: one number when they all hold as many.
-TEST(Closing, TheExitLinesCountTheMembersWritten) {
+// After the post-processing the exit lines send the reader to the record of
+// the members written; the count of tubes packed comes only when some were
+// not.
+TEST(Closing, TheExitLinesNameTheRecordOfTheMembersWritten) {
   ClosingCase c;
   c.session.markPipelineStarted();
   c.session.stageFlags().postprocessingReached = true;
@@ -615,9 +612,11 @@ TEST(Closing, TheExitLinesCountTheMembersWritten) {
   } catch (const FatalStop&) {
   }
   const std::vector<std::string>& exit = c.session.messages().stopExit();
-  ASSERT_GE(exit.size(), 3u);
-  EXPECT_EQ(exit[0], "Ingepakt: 3 van 3 buizen.");
-  EXPECT_EQ(exit[2], "Resultaten in <buis>.zip (8 tot 12 bestanden, uitleg in <buis>.LOG)");
+  ASSERT_GE(exit.size(), 2u);
+  EXPECT_EQ(exit[0], "Op verzoek gestopt.");
+  EXPECT_EQ(exit[1],
+            "Resultaten in <buis>.zip (de bestanden per zip in zipinhoud.txt, uitleg in "
+            "<buis>.LOG)");
   EXPECT_EQ(exit.back(), "Overzicht in Phreatix.log");
   EXPECT_EQ(packing.packed.size(), 3u);
 }

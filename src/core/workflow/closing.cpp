@@ -259,13 +259,12 @@ PackResult packTubes(Session& session, ProgressView& main, const PackSettings& s
     tube.taken = true;
     {
       TubeLines tubeLines(session.messages(), tube.stem);
-      session.messages().appendLog(tubeText(i));
+      // Without its place in the row: a cluster task's line of a tube is the
+      // line a run of the whole study writes.
+      session.messages().appendLog("Inpakken: " + tube.stem + ".zip (" +
+                                   countText(tube.files.size()) + " bestanden)");
       if (tube.fault.empty()) {
         result.packed.insert(tube.stem);
-        const std::size_t members = tube.archive.members.size();
-        result.fewestMembers =
-            result.packed.size() == 1 ? members : std::min(result.fewestMembers, members);
-        result.mostMembers = std::max(result.mostMembers, members);
       } else {
         result.notPacked.insert(tube.stem);
         const std::string line = "Buis " + tube.stem + " is niet ingepakt (" + tube.fault +
@@ -300,7 +299,8 @@ PackResult packTubes(Session& session, ProgressView& main, const PackSettings& s
     if (!tube.taken) result.leftByCancel.insert(tube.stem);
   }
   recordContents(session, tubes, result);
-  if (!tubes.empty()) {
+  // How many were packed, when not all were.
+  if (result.packed.size() < tubes.size()) {
     std::string line = "Ingepakt: " + countText(result.packed.size()) + ofN + " buizen";
     if (!result.leftByCancel.empty()) {
       line += "; het inpakken is afgebroken, de bestanden van de andere " +
@@ -336,17 +336,13 @@ void closingSequence(Session& session, ProgressView& main, const PackSettings& s
   Messages& messages = session.messages();
   messages.appendStopExit("Op verzoek gestopt.");
   if (session.stageFlags().postprocessingReached) {
-    // The members the archives packed now hold, as counted when they were read back.
-    if (packing.packed.empty()) {
-      messages.appendStopExit("Resultaten per buis los in de werkmap (uitleg in <buis>.LOG)");
-    } else {
-      const std::string count =
-          packing.fewestMembers == packing.mostMembers
-              ? countText(packing.mostMembers)
-              : countText(packing.fewestMembers) + " tot " + countText(packing.mostMembers);
-      messages.appendStopExit("Resultaten in <buis>.zip (" + count +
-                              " bestanden, uitleg in <buis>.LOG)");
-    }
+    // The members each archive holds, as read back, are in zipinhoud.txt:
+    // their number differs from tube to tube.
+    messages.appendStopExit(
+        packing.packed.empty()
+            ? std::string("Resultaten per buis los in de werkmap (uitleg in <buis>.LOG)")
+            : std::string("Resultaten in <buis>.zip (de bestanden per zip in ") + kZipContentsName +
+                  ", uitleg in <buis>.LOG)");
     messages.appendStopExit("Alle foute calibraties in foutbuis.zft en de goede in modsel.zft.");
     messages.appendStopExit("Deze 2 bestanden zitten NIET in een zip-bestand!");
   } else {

@@ -34,9 +34,6 @@ struct PackResult {
   std::set<std::string> leftByCancel;  // not begun when the packing was cancelled
   bool contentsWritten = true;         // zipinhoud.txt was written completely
   std::size_t tubes = 0;               // tubes with a key file
-  // The fewest and the most members of an archive packed now (0 when none).
-  std::size_t fewestMembers = 0;
-  std::size_t mostMembers = 0;
 };
 
 // Packs every tube with a key file, in directory order, up to
@@ -49,9 +46,9 @@ struct PackResult {
 // crash). The label shows the tube under way, i of N, and once one is done
 // an estimate of the time left; `main.cancelRequested()` is asked before each
 // tube is begun: the tubes begun are finished, the others left whole as
-// they are. A tube not packed, a cancel, and a zipinhoud.txt not written get
-// a line in mmLOG and mmSTOPEXIT. Whatever the number of workers, the label,
-// the gauge and the lines come tube by tube in directory order.
+// they are. A tube not packed, a cancel (with the count packed), and a
+// zipinhoud.txt not written get a line in mmLOG and mmSTOPEXIT. Whatever the number of workers, the
+// label, the gauge and the lines come tube by tube in directory order.
 PackResult packTubes(Session& session, ProgressView& main, const PackSettings& settings);
 
 // For every tube packed in this run, the files of the clean-up list that
