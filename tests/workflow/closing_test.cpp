@@ -113,10 +113,11 @@ TEST(Closing, KeyMetPacksEveryCalibratedTubeWithItsFilesAsMembers) {
   EXPECT_EQ(progress.labels.front(), "Inpakken resultaten in zip-bestanden");
   EXPECT_EQ(progress.labels[1], "Inpakken: buis 1 van 3 (A0000001.zip, 8 bestanden)");
   // From the second tube on with the time left at the pace so far.
-  EXPECT_EQ(progress.labels.back().rfind(
-                "Inpakken: buis 3 van 3 (A0000003.zip, 12 bestanden), nog ongeveer ", 0),
+  const std::string& third = progress.labels[progress.labels.size() - 2];
+  EXPECT_EQ(third.rfind("Inpakken: buis 3 van 3 (A0000003.zip, 12 bestanden), nog ongeveer ", 0),
             0u)
-      << progress.labels.back();
+      << third;
+  EXPECT_EQ(progress.labels.back(), "Ingepakt: 3 van 3 buizen");
   EXPECT_EQ(result.packed, (std::set<std::string>{"A0000001", "A0000002", "A0000003"}));
   EXPECT_TRUE(result.notPacked.empty());
   EXPECT_TRUE(result.leftByCancel.empty());
@@ -514,6 +515,7 @@ TEST(ClosingWorkers, SeveralAtOnceGiveTheArchivesAndLinesOfOne) {
     expected.push_back("gauge " + std::to_string(percents[i]));
     if (i < 5) expected.push_back("label " + tube(i + 1));
   }
+  expected.push_back("label Ingepakt: 6 van 6 buizen");
 
   for (int workers : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");

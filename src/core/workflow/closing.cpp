@@ -299,6 +299,10 @@ PackResult packTubes(Session& session, ProgressView& main, const PackSettings& s
     if (!tube.taken) result.leftByCancel.insert(tube.stem);
   }
   recordContents(session, tubes, result);
+  if (!tubes.empty()) {
+    main.setProgressLabel("Ingepakt: " + countText(result.packed.size()) + ofN + " buizen");
+    main.repaint();
+  }
   // How many were packed, when not all were.
   if (result.packed.size() < tubes.size()) {
     std::string line = "Ingepakt: " + countText(result.packed.size()) + ofN + " buizen";
