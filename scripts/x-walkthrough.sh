@@ -343,13 +343,12 @@ xdotool windowactivate --sync "$main_id" 2> /dev/null || true
 xdotool key alt+F4
 expect_box
 click_text QMessageBox "Inpakken en afsluiten"
-packing() { label frmMAIN lblBuisLees | grep -q "zip-files: buis [0-9]* van [0-9]*"; }
+packing() { label frmMAIN lblBuisLees | grep -q "Inpakken: buis [0-9]* van [0-9]* ("; }
 wait_until 60 packing || fail "no packing progress (tube i of N) shown"
-shot packing
-expect_box 600
-box_text | grep -q "DOS-boxen" || fail "after packing the program said: $(box_text)"
-dismiss_box
-expect_window frmExit 60
+enabled frmMAIN btbttnSTOP || fail "the packing cannot be cancelled (no Inpakken afbreken)"
+estimate() { label frmMAIN lblBuisLees | grep -q "nog ongeveer [0-9]* \(s\|min\)"; }
+wait_until 60 estimate && shot packing
+expect_window frmExit 600
 shot exit-window
 click frmExit bttnOKSTOP ends
 wait_until 30 sh -c "! kill -0 $app_pid 2> /dev/null" || fail "the program did not end after the exit window"

@@ -185,7 +185,7 @@ std::string absolute(const std::string& path) {
 struct RunOptions {
   WorkflowMode mode = WorkflowMode::kPipeline;
   bool pack = true;
-  ArchiverSettings archiver;
+  PackSettings packing;
   std::function<void()> afterRun;  // before the packing, with every file in place
   std::string phaseFile;           // the tags of the lists' lines ("" for none)
 };
@@ -260,7 +260,7 @@ ExitStatus runWorkflowIn(const std::string& workDir, const DirectoryLock& lock,
                 << (refused ? std::string(kFoutbuisName) + " en " : std::string())
                 << kSessionLogName << "\n";
     }
-    if (options.pack) workflow.close(options.archiver, &packing);
+    if (options.pack) workflow.close(options.packing, &packing);
     return ExitStatus::kOk;
   });
   if (!options.phaseFile.empty()) {
@@ -388,7 +388,7 @@ ExitStatus commandRun(const RunArguments& arguments) {
   RunOptions runOptions;
   runOptions.mode = arguments.mode;
   runOptions.pack = arguments.pack;
-  runOptions.archiver.archivers = arguments.jobs;
+  runOptions.packing.workers = arguments.jobs;
   runOptions.phaseFile = arguments.phaseFile;
   input.jobs = arguments.jobs;
   ConsoleObserver observer;
@@ -406,7 +406,7 @@ ExitStatus commandDemo(const std::string& dirArgument, bool pack, int jobs,
                        const DetailFields& fields) {
   RunOptions runOptions;
   runOptions.pack = pack;
-  runOptions.archiver.archivers = jobs;
+  runOptions.packing.workers = jobs;
   std::string dir = dirArgument.empty() ? "phreatix-demo" : dirArgument;
   if (dirArgument.empty()) {
     for (int n = 2; std::filesystem::exists(dir); ++n) dir = "phreatix-demo-" + formatInt(n);

@@ -30,7 +30,7 @@ struct RunArguments {
   std::string workDir;  // "" for the current directory
   WorkflowMode mode = WorkflowMode::kPipeline;
   bool pack = true;
-  int jobs = 1;           // engine runs, post-processings and archivers at once; at least 1
+  int jobs = 1;           // engine runs, post-processings and tubes packed at once; at least 1
   std::string phaseFile;  // the phase and tube of every message line ("" for none)
 };
 
@@ -65,7 +65,7 @@ ExitStatus commandEngine(int maxIter);
 ExitStatus commandPost();
 ExitStatus commandRun(const RunArguments& arguments);
 // `dir` "" for a new folder phreatix-demo (phreatix-demo-2, ... when taken);
-// `jobs` engine runs, post-processings and archivers at once; `fields` the
+// `jobs` engine runs, post-processings and tubes packed at once; `fields` the
 // settings, checked (checkWorkflowFields).
 ExitStatus commandDemo(const std::string& dir, bool pack, int jobs, const DetailFields& fields);
 ExitStatus commandSplit(const SplitArguments& arguments);

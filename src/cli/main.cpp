@@ -59,7 +59,7 @@ CLI::Option* addJobsOption(CLI::App& app, std::string& jobs) {
   return app
       .add_option("--jobs", jobs,
                   "up to N tubes at once: engine runs, post-processings and\n"
-                  "archivers, each worker on its own tube; every file is the same\n"
+                  "packing, each worker on its own tube; every file is the same\n"
                   "as with --jobs 1 (default: the number of cores)")
       ->type_name("N")
       ->capture_default_str()

@@ -62,10 +62,12 @@ startjaar, de trace over de meetperiode en de postprocessing. Een buis die in
 een stap mislukt, wordt daar overgeslagen en gemeld.</p>
 
 <h3>6. Afsluiten</h3>
-<p>Bij het sluiten van het hoofdvenster worden alle bestanden van een buis met
-pkzip.exe in één zip-archief per buis gezet (bijvoorbeeld 28AL0005.zip).
-Het afsluitvenster toont de laatste meldingen; het verslag van de sessie staat
-in Phreatix.log.</p>
+<p>Bij het sluiten van het hoofdvenster zet het programma alle bestanden van een
+buis in één zip-archief per buis (bijvoorbeeld 28AL0005.zip), met het
+compressieniveau uit de instellingen. De balk toont buis i van N en de tijd die
+nog nodig is; "Inpakken afbreken" maakt de lopende buis af en laat de andere
+buizen staan zoals ze zijn. Het afsluitvenster toont de laatste meldingen; het
+verslag van de sessie staat in Phreatix.log.</p>
 
 <p>Met "Koppelingen opnieuw instellen" begint u weer bij stap 2.</p>
 )";

@@ -289,7 +289,8 @@ bool TfrmMAIN::eventFilter(QObject* watched, QEvent* event) {
   QWidget* modal = QApplication::activeModalWidget();
   const bool inModal = watched->isWidgetType() && modal &&
                        (watched == modal || modal->isAncestorOf(static_cast<QWidget*>(watched)));
-  if (pipelineRunning_ && watched->isWidgetType() && watched != btbttnSTOP && !inModal) {
+  if ((pipelineRunning_ || packing_) && watched->isWidgetType() && watched != btbttnSTOP &&
+      !inModal) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -314,6 +315,10 @@ void TfrmMAIN::activate() {
 }
 
 void TfrmMAIN::closeEvent(QCloseEvent* event) {
+  if (packing_) {
+    event->ignore();  // the close under way packs already
+    return;
+  }
   if (pipelineRunning_) {
     // Never inside an engine run: the close offers to stop after the tube
     // that runs, and packs once the run has stopped.
@@ -337,12 +342,39 @@ void TfrmMAIN::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  phreatix::ui::guarded(session_, this, [this] {
-    // As many archivers as the settings give workers.
-    phreatix::ArchiverSettings archiver = archiver_;
-    archiver.archivers = std::max(archiver.archivers, session_.settings().jobs);
-    workflow_->close(archiver);
+  // While the tubes are packed the button breaks the packing off: the tubes
+  // begun are finished whole, the others stay as they are.
+  // The packing ends in the fatal stop, which shows the exit window from
+  // within the handler's guard: the button is put back before that.
+  struct Packing {
+    TfrmMAIN& w;
+    explicit Packing(TfrmMAIN& window) : w(window) {
+      w.packing_ = true;
+      w.packingCancelled_ = false;
+      qApp->installEventFilter(&w);
+      w.btbttnSTOP->setText(QString::fromUtf8("Inpakken afbreken"));
+      w.btbttnSTOP->setEnabled(true);
+    }
+    ~Packing() { end(); }
+    void end() {
+      if (!w.packing_) return;
+      w.packing_ = false;
+      qApp->removeEventFilter(&w);
+      w.btbttnSTOP->setEnabled(false);
+    }
+  } packing(*this);
+  phreatix::PackSettings settings = packSettings_;
+  // As many tubes at once as the settings give workers.
+  settings.workers = std::max(settings.workers, session_.settings().jobs);
+  phreatix::ui::guarded(session_, this, [&] {
+    try {
+      workflow_->close(settings);
+    } catch (const phreatix::FatalStop&) {
+      packing.end();
+      throw;
+    }
   });
+  packing.end();
   phreatix::ui::runFatalStop(session_, 0);
 }
 
@@ -409,6 +441,12 @@ void TfrmMAIN::btbttnSTARTClick() { runPipeline(false); }
 void TfrmMAIN::btbttnRepairClick() { runPipeline(true); }
 
 void TfrmMAIN::btbttnSTOPClick() {
+  if (packing_) {
+    packingCancelled_ = true;
+    btbttnSTOP->setEnabled(false);
+    btbttnSTOP->setText(QString::fromUtf8("Inpakken stopt na de lopende buis..."));
+    return;
+  }
   workflow_->requestStop();
   btbttnSTOP->setEnabled(false);
   btbttnSTOP->setText(QString::fromUtf8("Stopt na deze buis..."));
@@ -586,7 +624,8 @@ void TfrmMAIN::setBusy(bool busy) {
 // During a run the clicks on "Stoppen na deze buis" must arrive: user input
 // is delivered, and the event filter lets only that button's through.
 void TfrmMAIN::repaint() {
-  phreatix::ui::throttledRepaint(sinceRepaint_, phreatix::ui::kRepaintIntervalMs, pipelineRunning_);
+  phreatix::ui::throttledRepaint(sinceRepaint_, phreatix::ui::kRepaintIntervalMs,
+                                 pipelineRunning_ || packing_);
 }
 
 void TfrmMAIN::showHelpTopic(const std::string& topic) { help_->selectTopic(topic); }

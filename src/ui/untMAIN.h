@@ -62,8 +62,9 @@ class TfrmMAIN : public QMainWindow,
   void openDataFiles(const QStringList& paths);
   // The activation routine.
   void activate();
-  // The archiver the closing sequence starts (zip unless a test sets another).
-  void setArchiver(const phreatix::ArchiverSettings& archiver) { archiver_ = archiver; }
+  // How the closing packs (a test spoils an archive through it); the number
+  // of workers is the session's.
+  void setPackSettings(const phreatix::PackSettings& settings) { packSettings_ = settings; }
   // The schema's nodes in the colours of the stage flags now.
   void showStage();
   // The schema as drawn now, for the window tests.
@@ -97,7 +98,8 @@ class TfrmMAIN : public QMainWindow,
   QLabel* Label3;
   QLabel* Label4;
   QPushButton* btbttnSTART;
-  // "Stoppen na deze buis": the one control that takes a click during a run.
+  // "Stoppen na deze buis": the one control that takes a click during a run;
+  // "Inpakken afbreken" while the closing packs.
   QPushButton* btbttnSTOP;
   QPushButton* btbttnResultaten;
   QPushButton* btbttnRepair;
@@ -141,6 +143,7 @@ class TfrmMAIN : public QMainWindow,
   void setProgressLabel(const std::string& text) override;
   void setBusy(bool busy) override;
   void repaint() override;
+  bool cancelRequested() override { return packingCancelled_; }
   // PipelineObserver
   void showHelpTopic(const std::string& topic) override;
   void stageChanged() override;
@@ -173,7 +176,7 @@ class TfrmMAIN : public QMainWindow,
   TfrmBeschrijving* frmBeschrijving_;
   // The session's workflow, made once the windows it reports through exist.
   std::unique_ptr<phreatix::Workflow> workflow_;
-  phreatix::ArchiverSettings archiver_;
+  phreatix::PackSettings packSettings_;
   QPixmap schema_;
   QElapsedTimer sinceRepaint_;
   bool activated_ = false;
@@ -184,4 +187,7 @@ class TfrmMAIN : public QMainWindow,
   bool resultsWaiting_ = false;
   bool closeWaiting_ = false;
   bool closeConfirmed_ = false;
+  // The closing packs: only "Inpakken afbreken" takes a click.
+  bool packing_ = false;
+  bool packingCancelled_ = false;
 };

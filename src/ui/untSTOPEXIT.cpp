@@ -16,7 +16,7 @@ TfrmExit::TfrmExit(QWidget* parent) : QDialog(parent) {
   mmSTOPEXIT->setObjectName("mmSTOPEXIT");
   mmSTOPEXIT->setReadOnly(true);
   auto* label = new QLabel(
-      QString::fromUtf8("Stop pas als alle DOS-boxen zijn verdwenen of beeindigd !"), this);
+      QString::fromUtf8("Lees de regels hierboven; OK, stoppen sluit Phreatix af."), this);
   bttnOKSTOP = new QPushButton(QString::fromUtf8("OK, stoppen"), this);
   bttnOKSTOP->setObjectName("bttnOKSTOP");
   connect(bttnOKSTOP, &QPushButton::clicked, this, &QDialog::accept);

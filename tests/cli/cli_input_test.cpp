@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "input/disk_estimate.h"
 #include "platform/files.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
@@ -48,7 +49,12 @@ TEST(CliInput, OpenReadsMangledExportsInFull) {
   CliRun mac = runCli(dir, "open mac.csv");
   EXPECT_EQ(mac.code, 0) << mac.err;
   EXPECT_EQ(dir.read("olga.tmp"), asWritten);
-  EXPECT_NE(mac.out.find("diskruimte (nodig:180;"), std::string::npos) << mac.out;
+  EXPECT_NE(mac.out.find("diskruimte (nodig:" +
+                         std::to_string(megabytes(
+                             estimateRunBytes(readLines(dir.file("olga.tmp")), {}).bytes)) +
+                         ";"),
+            std::string::npos)
+      << mac.out;
 
   // A DINOloket export saved again by a Dutch spreadsheet, on Windows and
   // on a Mac.

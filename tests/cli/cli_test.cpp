@@ -19,6 +19,7 @@
 
 #include "demo/demo_data.h"
 #include "input/calendar.h"
+#include "input/disk_estimate.h"
 #include "platform/files.h"
 #include "preprocessor/dino_export.h"
 #include "report/messages.h"
@@ -28,6 +29,7 @@
 #include "support/synthetic_tube.h"
 #include "support/temp_dir.h"
 #include "text/number_text.h"
+#include "workflow/tube_archive.h"
 
 namespace phreatix {
 namespace {
@@ -67,7 +69,13 @@ TEST(Cli, OpenConvertsAndLogs) {
   EXPECT_NE(run.out.find(
                 "Buis 28AL0005 >50 m. verplaatst. Oudste deel meetreeks verwijderd uit bestand.\n"),
             std::string::npos);
-  EXPECT_NE(run.out.find("diskruimte (nodig:180; beschikbaar:"), std::string::npos);
+  // The estimate of what a run of the tubes read will write.
+  EXPECT_NE(run.out.find("diskruimte (nodig:" +
+                         std::to_string(megabytes(
+                             estimateRunBytes(readLines(dir.file("olga.tmp")), {}).bytes)) +
+                         "; beschikbaar:"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(readLines(dir.file("olga.tmp")).size(), 17u);
   std::vector<std::string> log = readLines(dir.file("Phreatix.log"));
   // Three tube-code refusals and relocation, three tubes with readings no
@@ -128,7 +136,12 @@ TEST(Cli, OpenReadsExportsWithoutMetadataAndRefusesWhatIsNoExport) {
   EXPECT_EQ(noMeta.code, 0) << noMeta.err;
   EXPECT_NE(noMeta.out.find("geen metadata (coördinaten) in het bestand"), std::string::npos)
       << noMeta.out;
-  EXPECT_NE(noMeta.out.find("(nodig:120;"), std::string::npos) << noMeta.out;
+  EXPECT_NE(noMeta.out.find("(nodig:" +
+                            std::to_string(megabytes(
+                                estimateRunBytes(readLines(dir.file("olga.tmp")), {}).bytes)) +
+                            ";"),
+            std::string::npos)
+      << noMeta.out;
   EXPECT_EQ(readLines(dir.file("olga.tmp")).size(), 7u);
   removeFile(dir.file("olga.tmp"));
 
@@ -1056,22 +1069,27 @@ TEST(CliFaults, RepairRefusesToSelectFromCalibrationsThatDidNotFinish) {
 // and ends as a run that was never disturbed: the same modsel.zft,
 // foutbuis.zft, overview and archives, and nothing beside them.
 TEST(CliFaults, RepairAfterACrashDuringPackingKeepsWhatWasPacked) {
-  if (!fileExists("/usr/bin/zip")) GTEST_SKIP() << "zip is not installed";
   test::TempDir dir;
   ASSERT_EQ(runCli(dir, "demo whole").code, 0);
   ASSERT_EQ(runCli(dir, "demo crash --no-pack").code, 0);
   // The names of the demo's export and coupling file.
   std::filesystem::create_directory(dir.file("inputs"));
   const DemoDataSet data = writeDemoData(dir.file("inputs"));
-  // As the packing does it: zip -m S.zip S.*, one tube after the other in
-  // the order of their S.met.
-  ASSERT_EQ(std::system(("cd '" + dir.file("crash") +
-                         "' && zip -q -m 28AL0005.zip 28AL0005.* && zip -q -m 28AL0012.zip "
-                         "28AL0012.* && mkdir keep && cp -p 32CN0031.sel 32CN0031.t01 "
-                         "32CN0031.u01 32CN0031.upd keep/ && zip -q -m 32CN0031.zip 32CN0031.* "
-                         "&& mv keep/* . && rmdir keep")
-                            .c_str()),
-            0);
+  // As the packing does it, one tube after the other in the order of their
+  // S.met; of 32CN0031 four files are still there, as when the program
+  // stopped between the archive's rename and the removal of its files.
+  const std::string crash = dir.file("crash");
+  for (const char* stem : {"28AL0005", "28AL0012", "32CN0031"}) {
+    std::vector<std::string> files = listFiles(crash, std::string(stem) + ".*");
+    const std::vector<std::string> kept = {"32CN0031.sel", "32CN0031.t01", "32CN0031.u01",
+                                           "32CN0031.upd"};
+    std::map<std::string, std::string> keep;
+    for (const std::string& name : kept) {
+      if (std::string(stem) == "32CN0031") keep[name] = dir.read("crash/" + name);
+    }
+    packTubeArchive({crash, std::string(stem) + ".zip", files});
+    for (const auto& [name, text] : keep) dir.write("crash/" + name, text);
+  }
   CliRun repair = runShell(dir, "cd crash && '" PHREATIX_CLI "' " + repairArgs(data));
   ASSERT_EQ(repair.code, 0) << repair.out << repair.err;
   EXPECT_EQ(dir.read("crash/modsel.zft"), dir.read("whole/modsel.zft"));
@@ -1091,8 +1109,7 @@ TEST(CliFaults, RepairAfterACrashDuringPackingKeepsWhatWasPacked) {
                 .find("Buis 32CN0031: 4 bestand(en) naast 32CN0031.zip verwijderd"),
             std::string::npos);
   // zipinhoud.txt records the zips packed before the crash too, each member
-  // as the undisturbed run packed it (the order within a zip is the shell's
-  // of the hand-made ones).
+  // as the undisturbed run packed it.
   std::vector<std::string> recorded = readLines(dir.file("crash/zipinhoud.txt")),
                            undisturbed = readLines(dir.file("whole/zipinhoud.txt"));
   EXPECT_FALSE(undisturbed.empty());
@@ -1406,7 +1423,7 @@ TEST(TodaysData, ATubeReadBeforeItsMeteoFileIsNotCalibrated) {
 namespace phreatix {
 namespace {
 
-// --jobs: how many archivers pack at once.
+// --jobs: how many tubes are packed at once.
 
 // Every name in an archive with its size and checksum, or an empty map when
 // the archive cannot be opened.
@@ -1423,68 +1440,63 @@ std::map<std::string, std::pair<zip_uint64_t, zip_uint32_t>> archiveIndex(const 
   return index;
 }
 
-// A zip ahead of the real one on PATH: it stores without compressing (the
-// packing, not the deflating, is under test), sleeps 0.2 s first, and keeps a
-// marker in `markers` while it runs; each start adds the number of markers
-// it saw to `markers`/seen.
-std::string writeCountingZip(const test::TempDir& dir, const std::string& markers) {
-  std::filesystem::create_directories(dir.file("bin"));
-  std::filesystem::create_directories(markers);
-  dir.write("bin/zip",
-            "#!/bin/sh\n"
-            "touch '" +
-                markers +
-                "/run.'$$\n"
-                "ls '" +
-                markers + "' | grep -c '^run' >> '" + markers +
-                "/seen'\n"
-                "sleep 0.2\n"
-                "/usr/bin/zip -0 \"$@\" > /dev/null; rc=$?\n"
-                "rm '" +
-                markers +
-                "/run.'$$\n"
-                "exit $rc\n");
-  std::filesystem::permissions(dir.file("bin/zip"), std::filesystem::perms::owner_all);
-  return "PATH='" + dir.file("bin") + "':\"$PATH\" ";
+// Every member of an archive, in its order, with what it holds; empty when
+// the archive cannot be opened.
+std::vector<std::pair<std::string, std::string>> archiveMembersRead(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> members;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (zip == nullptr) return members;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(zip, i, 0, &stat);
+    std::string data(stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(zip, i, 0);
+    if (file == nullptr || zip_fread(file, data.data(), stat.size) != zip_int64_t(stat.size)) {
+      data = "(niet te lezen)";
+    }
+    if (file != nullptr) zip_fclose(file);
+    members.emplace_back(stat.name, std::move(data));
+  }
+  zip_discard(zip);
+  return members;
 }
 
-int mostAtOnce(const std::string& markers) {
-  int most = 0;
-  for (const std::string& line : readLines(markers + "/seen"))
-    most = std::max(most, std::stoi(line));
-  return most;
-}
-
-// The demo packed by one archiver and by two at once: the same archives with
-// the same files, the same session log, and two archivers did work at once.
-TEST(CliJobs, TwoArchiversPackTheDemoAsOneDoes) {
-  if (!fileExists("/usr/bin/zip")) GTEST_SKIP() << "zip is not installed";
+// The demo packed one tube at a time and two at once: every member of
+// every zip is byte for byte the file the unpacked run writes, the zip of a
+// tube holds every file of it in the order of their names, and the session
+// logs and member records are the same.
+TEST(CliJobs, ThePackedDemoHoldsEveryFileOfTheUnpackedRun) {
   test::TempDir dir;
-  std::map<int, CliRun> runs;
+  const CliRun loose = runCli(dir, "demo n --no-pack --jobs 1");
+  ASSERT_EQ(loose.code, 0) << loose.out << loose.err;
   for (int jobs : {1, 2}) {
     const std::string n = std::to_string(jobs);
-    const std::string path = writeCountingZip(dir, dir.file("markers" + n));
-    runs[jobs] = runShell(dir, path + "'" PHREATIX_CLI "' demo d" + n + " --jobs " + n);
-    ASSERT_EQ(runs[jobs].code, 0) << runs[jobs].out << runs[jobs].err;
-    EXPECT_EQ(mostAtOnce(dir.file("markers" + n)), jobs);
+    const CliRun run = runCli(dir, "demo d" + n + " --jobs " + n);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
   }
-  std::vector<std::string> archives = listFiles(dir.file("d1"), "*.zip");
-  EXPECT_EQ(listFiles(dir.file("d2"), "*.zip"), archives);
+  const std::vector<std::string> archives = listFiles(dir.file("d1"), "*.zip");
   EXPECT_EQ(archives.size(), 5u);  // the demo's five tubes of filter 01
+  EXPECT_EQ(listFiles(dir.file("d2"), "*.zip"), archives);
+  std::size_t members = 0;
   for (const std::string& archive : archives) {
-    const auto one = archiveIndex(dir.file("d1/" + archive));
-    EXPECT_GE(one.size(), 15u) << archive;  // 17 files for the tube without a model
-    EXPECT_EQ(archiveIndex(dir.file("d2/" + archive)), one) << archive;
-    // Nothing of the tube is left beside its archive.
-    EXPECT_TRUE(listFiles(dir.file("d2"), archive.substr(0, 8) + ".*") ==
-                std::vector<std::string>{archive})
-        << archive;
+    const std::string S = archive.substr(0, 8);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const std::string& name : listFiles(dir.file("n"), S + ".*")) {
+      expected.emplace_back(name, dir.read("n/" + name));
+    }
+    EXPECT_GE(expected.size(), 17u) << archive;  // 17 files for the tube without a model
+    for (const char* run : {"d1/", "d2/"}) {
+      EXPECT_TRUE(archiveMembersRead(dir.file(run + archive)) == expected) << run << archive;
+      // Nothing of the tube is left beside its archive.
+      EXPECT_EQ(listFiles(dir.file(run), S + ".*"), std::vector<std::string>{archive}) << run;
+    }
+    members += expected.size();
   }
-  EXPECT_EQ(dir.read("d2/Phreatix.log"), dir.read("d1/Phreatix.log"));
-  // The record of the archives' members too, line for line.
-  EXPECT_FALSE(dir.read("d1/zipinhoud.txt").empty());
+  EXPECT_EQ(readLines(dir.file("d1/zipinhoud.txt")).size(), members);
   EXPECT_EQ(dir.read("d2/zipinhoud.txt"), dir.read("d1/zipinhoud.txt"));
-  EXPECT_NE(dir.read("d2/Phreatix.log").find("Start externe applicatie: zip  -m 28AL0005.zip"),
+  EXPECT_EQ(dir.read("d2/Phreatix.log"), dir.read("d1/Phreatix.log"));
+  EXPECT_NE(dir.read("d2/Phreatix.log").find("Inpakken: 28AL0005.zip (34 bestanden)"),
             std::string::npos);
 }
 
@@ -1867,21 +1879,14 @@ TEST(CliCluster, AnUnsortedExportWithAFilter02LocationMergesAsOneRun) {
   for (const bool extended : {false, true}) {
     SCOPED_TRACE(extended ? "uitgebreid" : "standaard");
     test::TempDir dir;
-    // zip storing without compressing: the packing, not the deflating, is
-    // under test here.
-    std::filesystem::create_directories(dir.file("bin"));
-    dir.write("bin/zip", "#!/bin/sh\nexec /usr/bin/zip -0 \"$@\"\n");
-    std::filesystem::permissions(dir.file("bin/zip"), std::filesystem::perms::owner_all);
-    const std::string path = "PATH='" + dir.file("bin") + "':\"$PATH\" ";
-    const bool packed = !extended && fileExists("/usr/bin/zip");
+    const bool packed = !extended;
     const std::string options = std::string(" --realisations 20") +
                                 (extended ? " --model uitgebreid" : "") +
                                 (packed ? "" : " --no-pack");
     writeUnsortedDemo(dir, "single");
     writeUnsortedDemo(dir, "study");
-    CliRun run = runShell(dir, "cd single && " + path +
-                                   "'" PHREATIX_CLI
-                                   "' run --data demo_dino.csv --coupling koppeling.txt --jobs 2" +
+    CliRun run = runShell(dir, "cd single && '" PHREATIX_CLI
+                               "' run --data demo_dino.csv --coupling koppeling.txt --jobs 2" +
                                    options);
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     run = runCli(dir,
@@ -1892,7 +1897,7 @@ TEST(CliCluster, AnUnsortedExportWithAFilter02LocationMergesAsOneRun) {
     EXPECT_NE(run.out.find("taak002: 2 buizen (34EF0047 .. 30BB0002)"), std::string::npos)
         << run.out;
     for (const char* task : {"taak001", "taak002", "taak003"}) {
-      runShell(dir, std::string("cd study/taken/") + task + " && " + path + "./run.sh");
+      runShell(dir, std::string("cd study/taken/") + task + " && ./run.sh");
     }
     run = runCli(dir, "cluster status study");
     EXPECT_EQ(run.code, 0) << run.out;

@@ -72,17 +72,6 @@ std::map<std::string, std::pair<zip_uint64_t, zip_uint32_t>> archiveIndex(const 
   return index;
 }
 
-// A zip ahead of the real one on PATH (in `dir`/bin): it marks that it
-// started, waits while `dir`/hold exists, then stores without compressing.
-std::string writeHoldingZip(const test::TempDir& dir) {
-  std::filesystem::create_directories(dir.file("bin"));
-  dir.write("bin/zip", "#!/bin/sh\ntouch '" + dir.file("zip-started") + "'\nwhile [ -e '" +
-                           dir.file("hold") +
-                           "' ]; do sleep 0.05; done\nexec /usr/bin/zip -0 \"$@\" > /dev/null\n");
-  std::filesystem::permissions(dir.file("bin/zip"), std::filesystem::perms::owner_all);
-  return "PATH='" + dir.file("bin") + "':\"$PATH\" ";
-}
-
 // The process id a lock file names.
 std::string lockPid(const std::string& lock) {
   for (const std::string& line : splitLines(lock)) {
@@ -97,23 +86,31 @@ std::string runArgs(const DemoDataSet& data) {
 
 // Two runs in one directory: the second is refused at once with 3, naming
 // the first, and changes nothing; so are a repair, a demo and a report
-// there. The first, held in its packing meanwhile, ends as a run that was
-// alone: the same files, the same archives, the same log.
+// there. The first, held (SIGSTOP) while it holds the lock, ends as a run
+// that was alone: the same files, the same archives, the same log.
 TEST(CliLock, ASecondRunInTheDirectoryIsRefusedAndTheFirstUndisturbed) {
-  if (!fileExists("/usr/bin/zip")) GTEST_SKIP() << "zip is not installed";
   test::TempDir dir;
-  const std::string path = writeHoldingZip(dir);
   std::filesystem::create_directories(dir.file("a"));
   std::filesystem::create_directories(dir.file("b"));
   const DemoDataSet data = writeDemoData(dir.file("a"));
   writeDemoData(dir.file("b"));
 
-  dir.write("hold", "");
-  const std::string first = "cd a && " + path + kCli + runArgs(data) +
-                            " > ../first.out 2> ../first.err; echo $? > ../first.code";
+  const std::string first = "cd a && { " + kCli + runArgs(data) +
+                            " > ../first.out 2> ../first.err & echo $! > ../first.pid; wait $!; "
+                            "echo $? > ../first.code; }";
   ASSERT_EQ(std::system(("cd '" + dir.path() + "' && (" + first + ") &").c_str()), 0);
-  ASSERT_TRUE(waitFor(dir.file("zip-started"), 600)) << dir.read("first.out");
   const std::string lockPath = dir.file(std::string("a/") + kLockFileName);
+  // Held once it has opened the data set (its lock is there by then).
+  ASSERT_TRUE(waitFor(dir.file("a/olga.tmp"), 600)) << dir.read("first.err");
+  ASSERT_TRUE(waitFor(dir.file("first.pid"), 10));
+  std::string pid;
+  for (int i = 0; i < 100 && pid.empty(); ++i) {
+    const std::vector<std::string> lines = readLines(dir.file("first.pid"));
+    if (!lines.empty()) pid = lines[0];
+    if (pid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(std::system(("kill -STOP " + pid).c_str()), 0);
   EXPECT_TRUE(fileExists(lockPath)) << "no lock while the first run works";
   const std::string lock = fileExists(lockPath) ? dir.read(std::string("a/") + kLockFileName) : "";
   const std::map<std::string, std::string> before = filesOf(dir.file("a"));
@@ -136,15 +133,15 @@ TEST(CliLock, ASecondRunInTheDirectoryIsRefusedAndTheFirstUndisturbed) {
     EXPECT_LT(run.seconds, 10) << second;
     EXPECT_TRUE(filesOf(dir.file("a")) == before) << second;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.file("first.code")));  // still packing, held
+  EXPECT_FALSE(std::filesystem::exists(dir.file("first.code")));  // still held
 
-  removeFile(dir.file("hold"));
+  ASSERT_EQ(std::system(("kill -CONT " + pid).c_str()), 0);
   ASSERT_TRUE(waitFor(dir.file("first.code"), 600));
   for (int i = 0; i < 100 && dir.read("first.code").empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(dir.read("first.code"), "0\n") << dir.read("first.err");
-  const CliRun alone = runShell(dir, "cd b && " + path + kCli + runArgs(data));
+  const CliRun alone = runShell(dir, "cd b && " + kCli + runArgs(data));
   ASSERT_EQ(alone.code, 0) << alone.err;
 
   const std::map<std::string, std::string> a = filesOf(dir.file("a")), b = filesOf(dir.file("b"));
@@ -301,11 +298,10 @@ TEST(CliLock, ClusterSubmitLeavesATaskWhoseRunHoldsItsFolder) {
   EXPECT_NE(run.err.find("taak001 (bezig: "), std::string::npos) << run.err;
 }
 
-// Finished, but the report or the packing of a tube failed: exit 4 with
-// the reason on standard error, every result still there. The report's
-// table cannot be written where a folder stands in its place; the packing
-// fails with an archiver that fails.
-TEST(CliLock, AReportOrPackingThatFailsExitsFour) {
+// Finished, but the report failed: exit 4 with the reason on standard
+// error, every result still there. The report's table cannot be written
+// where a folder stands in its place.
+TEST(CliLock, AReportThatFailsExitsFour) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.file("d/overzicht.csv"));
   CliRun run = runShell(dir, kCli + "demo d --no-pack --jobs 1");
@@ -325,21 +321,71 @@ TEST(CliLock, AReportOrPackingThatFailsExitsFour) {
   run = runShell(dir, kCli + "report d");
   EXPECT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_TRUE(fileExists(dir.file("d/overzicht.csv")));
+}
 
-  // An archiver that fails every tube: none is packed, none loses a file.
-  std::filesystem::create_directories(dir.file("bin"));
-  dir.write("bin/zip", "#!/bin/sh\nexit 12\n");
-  std::filesystem::permissions(dir.file("bin/zip"), std::filesystem::perms::owner_all);
-  run = runShell(dir, "PATH='" + dir.file("bin") + "':\"$PATH\" " + kCli + "demo e --jobs 1");
+// The disk fills while the tubes are packed: a working directory on a
+// tmpfs of its own with room for the demo's files and about 20 MB more,
+// less than the first two tubes' archives need and more than the third's.
+// Every tube is whole in its zip or wholly unpacked, the exit is 4, and the
+// tubes not packed are named. Mounting needs root (as CI runs); skipped
+// otherwise.
+TEST(CliLock, TheDiskFillingDuringThePackingExitsFourAndLosesNoTube) {
+  test::TempDir dir;
+  const std::string mount = dir.file("schijf");
+  std::filesystem::create_directories(mount);
+  if (runShell(dir, "mount -t tmpfs -o size=1200m tmpfs '" + mount + "'").code != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { std::system(("umount '" + at + "'").c_str()); }
+  } unmount{mount};
+  // What the unpacked demo takes on this file system.
+  CliRun run = runShell(dir, kCli + "demo '" + mount + "/los' --no-pack --jobs 1");
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const std::uintmax_t used =
+      std::filesystem::space(mount).capacity - std::filesystem::space(mount).free;
+  // The unpacked run, for reference, off the tmpfs.
+  std::filesystem::copy(mount + "/los", dir.file("los"), std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(mount + "/los");
+  ASSERT_EQ(runShell(dir, "mount -o remount,size=" + std::to_string(used / 1024 + 20 * 1024) +
+                              "k '" + mount + "'")
+                .code,
+            0);
+  run = runShell(dir, kCli + "demo '" + mount + "/vol' --jobs 1 --zip-level 1");
   EXPECT_EQ(run.code, 4) << run.out << run.err;
-  EXPECT_NE(run.err.find("phreatix-cli: klaar, maar niet (volledig) ingepakt: 28AL0005, "
-                         "28AL0012, 32CN0031, 34EF0047, 40HN0007; hun bestanden blijven staan in " +
-                         dir.file("e") + ".\n"),
+  std::vector<std::string> packed, loose;
+  for (const std::string& key : listFiles(dir.file("los"), "*.met")) {
+    const std::string S = key.substr(0, 8);
+    const std::vector<std::string> files = listFiles(dir.file("los"), S + ".*");
+    if (fileExists(mount + "/vol/" + S + ".zip")) {
+      packed.push_back(S);
+      EXPECT_EQ(listFiles(mount + "/vol", S + ".*"), std::vector<std::string>{S + ".zip"}) << S;
+      EXPECT_EQ(archiveIndex(mount + "/vol/" + S + ".zip").size(), files.size()) << S;
+    } else {
+      loose.push_back(S);
+      for (const std::string& name : files) {
+        if (name == S + ".ok") continue;  // goes at every clean-up
+        EXPECT_TRUE(readFileText(mount + "/vol/" + name) == dir.read("los/" + name)) << name;
+      }
+    }
+  }
+  EXPECT_FALSE(packed.empty());
+  ASSERT_FALSE(loose.empty());
+  std::string named;
+  for (const std::string& S : loose) named += (named.empty() ? "" : ", ") + S;
+  EXPECT_NE(run.err.find("phreatix-cli: klaar, maar niet (volledig) ingepakt: " + named +
+                         "; hun bestanden blijven staan in " + mount + "/vol.\n"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(listFiles(dir.file("e"), "*.zip").empty());
-  EXPECT_TRUE(fileExists(dir.file("e/28AL0005.sta")));
-  EXPECT_TRUE(fileExists(dir.file("e/overzicht.csv")));
+  EXPECT_NE(
+      (run.out + run.err)
+          .find("Buis " + loose[0] + " is niet ingepakt (" + loose[0] + ".zip: niet geschreven: "),
+      std::string::npos)
+      << run.out;
+  for (const auto& entry : std::filesystem::directory_iterator(mount + "/vol")) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();  // no temporary left
+  }
 }
 
 }  // namespace

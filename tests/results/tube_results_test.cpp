@@ -47,7 +47,7 @@ const TubeResult& tubeOf(const DataSetResults& results, const std::string& stem)
   throw std::runtime_error("no tube " + stem);
 }
 
-// Moves every file of each tube into its own S.zip, as the archiver does.
+// Moves every file of each tube into its own S.zip, as the packing does.
 void packTubes(const std::string& dir) {
   std::map<std::string, std::vector<std::string>> byStem;
   for (const std::string& name : listFiles(dir, "*")) {

@@ -81,6 +81,7 @@ TEST(SettingsTable, EachRowStoresItsOwnSetting) {
       {"edtEINDJAAR", "2010", [](const SessionSettings& s) { return s.numberOfYears == 41; }},
       {"edtWARMUP", "100.5", [](const SessionSettings& s) { return s.warmUpDays == 100; }},
       {"edtREALISATIES", "050", [](const SessionSettings& s) { return s.realisations == "050"; }},
+      {"edtZIPNIVEAU", "6", [](const SessionSettings& s) { return s.zipLevel == 6; }},
       {"rdgrpDETTRACE", "zonder", [](const SessionSettings& s) { return !s.traceWithUpdating; }},
       {"edtT95MIN", "7,5", [](const SessionSettings& s) { return s.t95Min == 7.5; }},
       {"edtT95MAX", "900", [](const SessionSettings& s) { return s.t95Max == 900; }},
@@ -119,6 +120,7 @@ TEST(SettingsTable, EachRowStoresItsOwnSetting) {
     EXPECT_EQ(back.numberOfYears, defaults.numberOfYears);
     EXPECT_EQ(back.warmUpDays, defaults.warmUpDays);
     EXPECT_EQ(back.realisations, defaults.realisations);
+    EXPECT_EQ(back.zipLevel, defaults.zipLevel);
     EXPECT_EQ(back.traceWithUpdating, defaults.traceWithUpdating);
     EXPECT_EQ(back.t95Min, defaults.t95Min);
     EXPECT_EQ(back.t95Max, defaults.t95Max);

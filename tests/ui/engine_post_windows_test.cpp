@@ -335,15 +335,30 @@ class EnginePostWindowsTest : public QObject {
       while (!(widget->focusPolicy() & Qt::TabFocus));
       return widget;
     };
-    const std::vector<QWidget*> tabOrder = {
-        window.edtMAXITER,          window.edtCLOSURE,        window.edtDELTAMIN,
-        window.edtPHIMIN,           window.edtCMAX,           window.edtOMEGAMIN,
-        window.edtT95MIN,           window.edtT95MAX,         window.edtSTARTJAAR,
-        window.edtEINDJAAR,         window.edtWARMUP,         window.edtREALISATIES,
-        window.edtREKENPROCESSEN,   window.rdbttnMETUPDATING, window.rdbttnZONDERUPDATING,
-        window.rdbttnSTANDAARD,     window.rdbttnUITGEBREID,  window.rdbttnEINDE,
-        window.rdbttnGEMIDDELD,     window.rdbttnGEEN,        window.rdbttnSPORENALLE,
-        window.rdbttnSPORENLAATSTE, window.rdbttnSPORENGEEN};
+    const std::vector<QWidget*> tabOrder = {window.edtMAXITER,
+                                            window.edtCLOSURE,
+                                            window.edtDELTAMIN,
+                                            window.edtPHIMIN,
+                                            window.edtCMAX,
+                                            window.edtOMEGAMIN,
+                                            window.edtT95MIN,
+                                            window.edtT95MAX,
+                                            window.edtSTARTJAAR,
+                                            window.edtEINDJAAR,
+                                            window.edtWARMUP,
+                                            window.edtREALISATIES,
+                                            window.findChild<QLineEdit*>("edtZIPNIVEAU"),
+                                            window.edtREKENPROCESSEN,
+                                            window.rdbttnMETUPDATING,
+                                            window.rdbttnZONDERUPDATING,
+                                            window.rdbttnSTANDAARD,
+                                            window.rdbttnUITGEBREID,
+                                            window.rdbttnEINDE,
+                                            window.rdbttnGEMIDDELD,
+                                            window.rdbttnGEEN,
+                                            window.rdbttnSPORENALLE,
+                                            window.rdbttnSPORENLAATSTE,
+                                            window.rdbttnSPORENGEEN};
     for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
       QCOMPARE(nextTab(tabOrder[i]), tabOrder[i + 1]);
     }

@@ -2,6 +2,7 @@
 // buttons the workflow enables, the progress schema's colours, and the
 // close that writes the exit lines and Phreatix.log.
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <map>
 
 #include "demo/demo_data.h"
 #include "frontend.h"
@@ -212,7 +214,7 @@ class MainWindowTest : public QObject {
     }
     std::vector<std::string> log = phreatix::readLines(dir.file("Phreatix.log"));
     QVERIFY(log.size() >= 3);
-    QCOMPARE(QString::fromStdString(log.back()), QString("Overzicht in ZEFTAL multi.log"));
+    QCOMPARE(QString::fromStdString(log.back()), QString("Overzicht in Phreatix.log"));
     QCOMPARE(QString::fromStdString(log[log.size() - 2]),
              QString("Programma voortijdig afgesloten."));
   }
@@ -250,8 +252,7 @@ class MainWindowTest : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);  // the hourglass is gone
 
     // A close requested while the repair runs waits for it, then closes.
-    window.setArchiver({"true", 5, 5});  // an archiver that packs nothing
-    bool closeDeferred = false;          // close() returned: the run went on
+    bool closeDeferred = false;  // close() returned: the run went on
     QTimer::singleShot(50, &window, [&] {
       window.close();
       closeDeferred = true;
@@ -267,6 +268,76 @@ class MainWindowTest : public QObject {
     QVERIFY(std::find(exit.begin(), exit.end(),
                       "Alle foute calibraties in foutbuis.zft en de goede in modsel.zft.") !=
             exit.end());
+  }
+
+  // Closing packs with the progress of tube i of N and the time left, and
+  // "Inpakken afbreken" breaks it off: the tube under way is packed whole,
+  // the others keep every file, and the exit lines say how many were packed.
+  void cancellingThePacking() {
+    CoupledDemo c(dialogs_);
+    phreatix::test::TempDir& dir = c.dir;
+    TfrmMAIN& window = c.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.btbttnSTARTClick();
+    QVERIFY(phreatix::fileExists(dir.file("modsel.zft")));
+    const std::vector<std::string> keys = phreatix::listFiles(dir.path(), "*.met");
+    QCOMPARE(keys.size(), std::size_t{5});
+    std::map<std::string, std::vector<std::string>> files;
+    for (const std::string& key : keys) {
+      const std::string S = key.substr(0, 8);
+      files[S] = phreatix::listFiles(dir.path(), S + ".*");
+    }
+    QStringList labels;
+    QString buttonText;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &window, [&] {
+      const QString label = window.lblBuisLees->text();
+      if (labels.isEmpty() || labels.last() != label) labels << label;
+      if (buttonText.isEmpty() && window.btbttnSTOP->isEnabled() &&
+          label.startsWith("Inpakken: buis 1 van 5 (")) {
+        buttonText = window.btbttnSTOP->text();
+        window.btbttnSTOP->click();
+      }
+    });
+    watch.start(5);
+    try {
+      window.close();
+      QFAIL("the close did not end the program");
+    } catch (const FatalStopReached& stop) {
+      QCOMPARE(stop.exitCode, 0);
+    }
+    watch.stop();
+    QCOMPARE(buttonText, QString("Inpakken afbreken"));
+    QVERIFY2(labels.contains("Inpakken: buis 1 van 5 (28AL0005.zip, 34 bestanden)"),
+             qPrintable(labels.join(" | ")));
+    std::size_t packed = 0;
+    for (const auto& [S, names] : files) {
+      if (phreatix::fileExists(dir.file(S + ".zip"))) {
+        ++packed;
+        QCOMPARE(phreatix::listFiles(dir.path(), S + ".*"), std::vector<std::string>{S + ".zip"});
+      } else {
+        // Every file stays but S.ok, which every clean-up removes.
+        const std::vector<std::string> left = phreatix::listFiles(dir.path(), S + ".*");
+        std::vector<std::string> kept = names;
+        kept.erase(std::remove(kept.begin(), kept.end(), S + ".ok"), kept.end());
+        std::string shown;
+        for (const std::string& name : kept) {
+          if (std::find(left.begin(), left.end(), name) == left.end()) shown += " -" + name;
+        }
+        for (const std::string& name : left) {
+          if (std::find(kept.begin(), kept.end(), name) == kept.end()) shown += " +" + name;
+        }
+        QVERIFY2(left == kept, (S + ":" + shown).c_str());
+      }
+    }
+    QVERIFY(packed >= 1 && packed < 5);
+    const std::vector<std::string>& exit = c.session.messages().stopExit();
+    const std::string said = "Ingepakt: " + std::to_string(packed) +
+                             " van 5 buizen; het inpakken is afgebroken, de bestanden van de "
+                             "andere " +
+                             std::to_string(5 - packed) + " staan er nog.";
+    QVERIFY2(std::find(exit.begin(), exit.end(), said) != exit.end(), said.c_str());
+    QVERIFY(!window.btbttnSTOP->isEnabled());
   }
 
   void stoppingAfterThisTube() {

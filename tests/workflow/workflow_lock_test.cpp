@@ -67,18 +67,16 @@ TEST(WorkflowLock, CloseInADirectoryAnotherProgramHoldsPacksNothing) {
   DesktopSession s;
   s.dir.write("28AL0005.u01", "resultaat\n");
   s.dir.write(kLockFileName, kForeign);
-  ArchiverSettings archiver;
-  archiver.program = "false";
   PackResult packing;
   packing.packed.insert("niets");
-  EXPECT_THROW(s.workflow.close(archiver, &packing), FatalStop);
+  EXPECT_THROW(s.workflow.close(PackSettings(), &packing), FatalStop);
   EXPECT_EQ(packing.packed.size(), 1u);  // the closing sequence never ran
   const std::vector<std::string>& exit = s.session.messages().stopExit();
   ASSERT_EQ(exit.size(), 2u);
   EXPECT_NE(exit[0].find("is bezig: phreatix-cli run (proces 4242"), std::string::npos);
   EXPECT_EQ(exit[1], "Niets ingepakt.");
   for (const std::string& line : s.session.messages().log()) {
-    EXPECT_EQ(line.find("Start externe applicatie"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Inpakken"), std::string::npos) << line;
   }
   EXPECT_TRUE(fileExists(s.dir.file("28AL0005.u01")));
   EXPECT_EQ(s.dir.read(kLockFileName), kForeign);

@@ -43,8 +43,8 @@ std::string normaliseFilter(std::string_view raw);
 bool isStorableFilter(std::string_view normalised);
 
 // The characters a location code may hold: it is the stem of every file of
-// its tubes (28AL0005.01, 28AL0005.p01, 28AL0005.zip) and an archiver's
-// argument, and the tube list writes it before " +" and the filter, which
+// its tubes (28AL0005.01, 28AL0005.p01, 28AL0005.zip) and of the names of
+// their zip members, and the tube list writes it before " +" and the filter, which
 // the coupling and the later stages find by the first blank and the first
 // "+" ("28AL0005 +01"); the coupling file, the cluster's task lists and
 // locaties.csv separate their fields with blanks, tabs, commas and

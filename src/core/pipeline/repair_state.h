@@ -17,14 +17,14 @@
 namespace phreatix {
 
 // The locations of the overview that were packed: S.zip is there and the
-// packing's key file S.met is not. The archiver (zip -m) removes a tube's
-// files only once its archive is complete, so such an archive holds every
-// file the tube had.
+// packing's key file S.met is not. The packing removes a tube's files only
+// once its archive is complete, read back and in place, so such an archive
+// holds every file the tube had.
 std::set<std::string> packedTubes(const std::string& dir, const CouplingOverview& overview);
 
-// A crash while the archiver was removing a packed tube's files leaves some
+// A crash while the packing was removing a packed tube's files leaves some
 // of them beside its archive. Of every packed tube, each loose S.* file that
-// its archive holds with the same content is removed, as the archiver would
+// its archive holds with the same content is removed, as the packing would
 // have done, with one line in mmLOG per tube; a loose file that differs
 // from its member, or that the archive lacks, stays.
 void removePackedLeftovers(const std::string& dir, const std::set<std::string>& packed,

@@ -1,4 +1,4 @@
-// Starting an outside program (the archiver, the cluster's sbatch) without a
+// Starting an outside program (the cluster's sbatch) without a
 // shell: the arguments are passed as they are, so no file name is ever
 // interpreted by a shell.
 #pragma once

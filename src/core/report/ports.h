@@ -19,6 +19,9 @@ class ProgressView {
   virtual void setBusy(bool /*busy*/) {}
   // Lets the window draw itself during a long loop on the one thread.
   virtual void repaint() {}
+  // Whether the user asked to break off the long loop under way (the
+  // packing's "Inpakken afbreken"); asked between its items.
+  virtual bool cancelRequested() { return false; }
 };
 
 // A modal message box with plain information and an OK button.

@@ -73,6 +73,8 @@ struct SessionSettings {
   bool traceWithUpdating = false;    // deterministic trace with Kalman updating
   int jobs = 1;                      // engine runs and post-processings at once (--jobs,
                                      // "Aantal rekenprocessen"); outputs do not depend on it
+  int zipLevel = 1;                  // deflate level of the tubes' zips, 1 (fastest) to 9
+                                     // (smallest) (--zip-level, "Compressieniveau zip")
   ModelFamily model = ModelFamily::kStandaard;  // --model, "Model"
   Situation situation = Situation::kEinde;      // --situatie, "Situatie"
   // --calibration-traces, "Calibratiesporen"

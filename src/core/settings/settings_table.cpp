@@ -70,6 +70,10 @@ bool storeRealisations(const std::string& text, SessionSettings& s) {
   return true;
 }
 
+bool storeZipLevel(const std::string& text, SessionSettings& s) {
+  return readInt(text, s.zipLevel);
+}
+
 bool storeTrace(const std::string& text, SessionSettings& s) {
   s.traceWithUpdating = text == "met";
   return true;
@@ -330,6 +334,25 @@ const DetailField kRows[] = {
      .sessionField = true,
      .text = &DetailFields::realisations,
      .store = storeRealisations},
+    // The packing at the close reads it: taken as soon as the field is left,
+    // and open while a pipeline runs. Level 1 costs the least time for zips
+    // about a fifth larger than level 6 gives (README, "Speed").
+    {.name = "edtZIPNIVEAU",
+     .flag = "--zip-level",
+     .valueName = "1-9",
+     .help = "deflate level of the tubes' zip archives: 1 the fastest, 9 the smallest",
+     .label = "Compressieniveau zip",
+     .unit = "(1-9)",
+     .place = Place::kOther,
+     .formDefault = "1",
+     .lo = 1,
+     .hi = 9,
+     .putBack = "1",
+     .integer = true,
+     .immediate = true,
+     .sessionField = false,
+     .text = &DetailFields::zipLevel,
+     .store = storeZipLevel},
     // Takes effect at once in the window, like iterations and closure.
     {.name = "rdgrpDETTRACE",
      .flag = "--trace",

@@ -31,6 +31,7 @@ struct DetailFields {
   std::string endYear;       // edtEINDJAAR
   std::string warmUp;        // edtWARMUP, days
   std::string realisations;  // edtREALISATIES
+  std::string zipLevel;      // edtZIPNIVEAU, 1 to 9
   std::string trace;         // rdgrpDETTRACE: "met" (updating) or "zonder"
   std::string t95Min;        // edtT95MIN, days
   std::string t95Max;        // edtT95MAX, days
@@ -87,7 +88,8 @@ struct DetailField {
 
 // edtMAXITER, edtCLOSURE, edtDELTAMIN, edtPHIMIN, edtCMAX, edtOMEGAMIN,
 // edtT95MIN, edtT95MAX, edtSTARTJAAR, edtEINDJAAR, edtWARMUP, edtREALISATIES,
-// rdgrpDETTRACE, rdgrpMODEL, rdgrpSITUATIE, rdgrpSPOREN, in this order: the window's
+// edtZIPNIVEAU, rdgrpDETTRACE, rdgrpMODEL, rdgrpSITUATIE, rdgrpSPOREN, in this order: the
+// window's
 // order and the order the fields are checked in.
 std::span<const DetailField> detailFields();
 

@@ -1,10 +1,11 @@
 #include "workflow/closing.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
 #include <map>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,10 +13,11 @@
 #include "input/tube_file.h"
 #include "pipeline/pipeline.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/ordered_work.h"
 #include "results/zip_check.h"
 #include "text/number_text.h"
 #include "text/rounding.h"
+#include "workflow/tube_archive.h"
 
 namespace phreatix {
 
@@ -33,130 +35,40 @@ constexpr const char* kCleanUpList[] = {
     ".efpxs01", ".gft01", ".gfts01", ".gfp01", ".gfps01", ".gfx01", ".gfxs01", ".gftx01",
     ".gftxs01", ".gfpx01", ".gfpxs01"};
 
-// What packing one tube has to say, in the order it said it: kept until
-// every tube before it has reported, so that the lists read tube by tube
-// however many archivers run at once.
-class TubeReport {
- public:
-  void log(std::string line) { lines_.push_back({To::kLog, std::move(line)}); }
-  void box(std::string text) { lines_.push_back({To::kBox, std::move(text)}); }
-  void stopExit(std::string line) { lines_.push_back({To::kStopExit, std::move(line)}); }
-
-  void emit(Messages& messages, MessageBox& box) const {
-    for (const auto& [to, text] : lines_) {
-      switch (to) {
-        case To::kLog:
-          messages.appendLog(text);
-          break;
-        case To::kBox:
-          box.show(text);
-          break;
-        case To::kStopExit:
-          messages.appendStopExit(text);
-          break;
-      }
-    }
-  }
-
- private:
-  enum class To { kLog, kBox, kStopExit };
-  std::vector<std::pair<To, std::string>> lines_;
-};
-
-// The program launcher for an outside program: the logged command line is
-// the program, a blank and the argument text; the argument words are passed
-// without a shell, with "S.*" expanded against the working directory.
-StartedProcess launch(const Session& session, TubeReport& report, const std::string& program,
-                      const std::string& argumentText, const std::string& archive) {
-  const std::string command = program + " " + argumentText;
-  report.log("Start externe applicatie: " + command);
-  std::vector<std::string> args;
-  std::size_t pos = 0;
-  while ((pos = argumentText.find_first_not_of(' ', pos)) != std::string::npos) {
-    std::size_t end = argumentText.find(' ', pos);
-    std::string word = argumentText.substr(pos, end == std::string::npos ? end : end - pos);
-    pos = end;
-    if (word.find('*') != std::string::npos || word.find('?') != std::string::npos) {
-      for (const std::string& name : listFiles(session.workingDir(), word)) {
-        if (name != archive) args.push_back(name);
-      }
-    } else {
-      args.push_back(word);
-    }
-  }
-  StartedProcess process = startProgram(session.workingDir(), program, args);
-  if (!process.started()) {
-    report.box(process.error == EAGAIN || process.error == ENOMEM
-                   ? "Systeem heeft onvoldoende resources"
-                   : "bestands/directory of *.exe = fout");
-    report.log("Externe applicatie" + command + " FOUT afgesloten.");
-  }
-  return process;
-}
-
-// One tube of the packing, from its hand-over to the archiver to its verdict.
+// One tube of the packing.
 struct TubePacking {
-  std::string stem;  // S, the first 8 characters of the key file's name
-  std::string keyFile;
-  std::string archive;             // S.zip, its path
-  std::vector<ZipMember> members;  // of S.zip once it is packed
-  bool launched = false;           // an archiver was asked to take it (whether it started or not)
-  bool done = false;               // its verdict is in (or it had no key file left)
-  StartedProcess process;
-  bool ended = false;  // the archiver has ended, with `status`
-  int status = -1;
-  std::chrono::steady_clock::time_point deadline;
-  TubeReport report;
+  std::string stem;                // S, the first 8 characters of the key file's name
+  std::vector<std::string> files;  // S.*, S.zip left out, by name
+  std::uint64_t bytes = 0;         // theirs, unpacked
+  TubeArchive archive;             // once packed
+  std::string fault;               // why it was not packed ("" when it was)
+  bool taken = false;              // its outcome is in
 };
 
-// Hands the tube to an archiver, or finds it has nothing left to pack.
-void handOver(const Session& session, const ArchiverSettings& archiver, TubePacking& tube) {
-  if (!fileExists(tube.keyFile)) {
-    tube.done = true;
-    return;
-  }
-  const std::string& S = tube.stem;
-  tube.process =
-      launch(session, tube.report, archiver.program, " -m " + S + ".zip " + S + ".* ", S + ".zip");
-  tube.launched = true;
-  tube.deadline = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(archiver.waitSeconds));
+// Whether `name` is a temporary archive a packing left when the program
+// stopped before it was renamed into place: ".S.zip." and the process and
+// counter (and libzip's own suffix). The directory lock keeps any other
+// packing away, so none is at work on it.
+bool leftOverTemporary(const std::string& name) {
+  const std::size_t zip = name.find(".zip.");
+  return !name.empty() && name[0] == '.' && zip != std::string::npos && zip > 1 &&
+         zip + 5 < name.size() && name[zip + 5] >= '0' && name[zip + 5] <= '9';
 }
 
-// Whether the tube's wait is over, and its verdict when it is. The archiver
-// deletes the files it has added, the key file among them; the archive is
-// complete once the key file has gone and the archiver has ended well. An
-// archiver that ended (or never started) with the key file still there, or
-// one that outlives the bound, ends the wait too: the tube is not packed.
-bool verdictIn(TubePacking& tube, PackResult& result) {
-  if (!tube.ended && processEnded(tube.process, tube.status)) tube.ended = true;
-  if (!tube.ended && std::chrono::steady_clock::now() < tube.deadline) return false;
-  tube.done = true;
-  const std::string& S = tube.stem;
-  if (tube.ended && tube.status == 0 && !fileExists(tube.keyFile)) {
-    // What the archive holds now, for zipinhoud.txt. One that cannot be
-    // read back is no packed tube.
-    try {
-      tube.members = archiveMembers(tube.archive, S + ".zip");
-      result.packed.insert(S);
-      return true;
-    } catch (const Error& e) {
-      result.notPacked.insert(S);
-      const std::string line = "Buis " + S + ": " + S + ".zip is na het inpakken niet te lezen (" +
-                               e.what() + "); de bestanden die er nog zijn blijven staan.";
-      tube.report.log(line);
-      tube.report.stopExit(line);
-      return true;
-    }
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  result.notPacked.insert(S);
-  const std::string line =
-      "Buis " + S + " is niet (volledig) ingepakt in " + S + ".zip; de bestanden blijven staan.";
-  tube.report.log(line);
-  tube.report.stopExit(line);
-  return true;
+  return text;
 }
+
+// The time left, roughly: "12 s", "3 min".
+std::string timeText(double seconds) {
+  if (seconds < 90) return formatInt(roundToInt(static_cast<long double>(seconds))) + " s";
+  return formatInt(roundToInt(static_cast<long double>(seconds) / 60)) + " min";
+}
+
+std::string countText(std::size_t n) { return formatInt(static_cast<long long>(n)); }
 
 // zipinhoud.txt anew: the members of every archive packed now, the lines
 // of the archives recorded before and not packed again while these are
@@ -199,7 +111,7 @@ void recordContents(Session& session, const std::vector<TubePacking>& tubes, Pac
     }
   }
   for (const auto& entry : packedNow) {
-    for (const ZipMember& member : entry.second->members) take(member);
+    for (const ZipMember& member : entry.second->archive.members) take(member);
   }
   // The zip of a location of the data set that no record holds was packed
   // by a run that ended before it could record it (a crash while packing):
@@ -238,78 +150,169 @@ std::string packingKey(const Session& session) {
   return session.pipelineStarted() ? ".met" : ".u01";
 }
 
-PackResult packTubes(Session& session, ProgressView& main, MessageBox& messageBox,
-                     const ArchiverSettings& archiver) {
+PackResult packTubes(Session& session, ProgressView& main, const PackSettings& settings) {
   PackResult result;
+  const std::string& dir = session.workingDir();
   const std::string key = packingKey(session);
-  main.setProgressLabel("Comprimeren resultaten naar zip-files");
+  main.setProgressLabel("Inpakken resultaten in zip-bestanden");
   main.repaint();
-  const std::vector<std::string> keys = listFiles(session.workingDir(), "*" + key);
+
+  // One listing of the directory for every tube: S.* is matched as the
+  // wildcard would (letters of either case), through the names in lower
+  // case, sorted, so that each tube's files are found by their prefix.
+  std::vector<std::string> keys;
+  std::vector<std::pair<std::string, std::uint64_t>> byLower;  // lower-case name, index
+  std::vector<std::string> names;
+  std::vector<std::uint64_t> sizes;
+  {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+      std::error_code typeError;
+      if (!entry.is_regular_file(typeError)) continue;
+      std::string name = entry.path().filename().string();
+      if (leftOverTemporary(name)) {
+        removeFile(entry.path().string());
+        continue;
+      }
+      std::error_code sizeError;
+      const std::uintmax_t size = entry.file_size(sizeError);
+      byLower.emplace_back(lower(name), names.size());
+      names.push_back(std::move(name));
+      sizes.push_back(sizeError ? 0 : size);
+    }
+  }
+  std::sort(byLower.begin(), byLower.end());
+  for (const std::string& name : names) {
+    if (wildcardMatch(name, "*" + key)) keys.push_back(name);
+  }
+  std::sort(keys.begin(), keys.end());
+
+  // Two key files can share their first 8 characters (S.met and S1.met
+  // both give S): S is packed once.
+  std::vector<TubePacking> tubes;
+  std::set<std::string> stems;
+  for (const std::string& keyFile : keys) {
+    TubePacking tube;
+    tube.stem = keyFile.substr(0, 8);
+    if (!stems.insert(tube.stem).second) continue;
+    const std::string prefix = lower(tube.stem) + ".";
+    const std::string zipName = tube.stem + ".zip";
+    for (auto at = std::lower_bound(byLower.begin(), byLower.end(),
+                                    std::make_pair(prefix, std::uint64_t{0}));
+         at != byLower.end() && at->first.compare(0, prefix.size(), prefix) == 0; ++at) {
+      const std::string& name = names[at->second];
+      if (lower(name) == lower(zipName)) continue;
+      tube.files.push_back(name);
+      tube.bytes += sizes[at->second];
+    }
+    std::sort(tube.files.begin(), tube.files.end());
+    tubes.push_back(std::move(tube));
+  }
+  result.tubes = tubes.size();
+  std::uint64_t bytesToPack = 0;
+  for (const TubePacking& tube : tubes) bytesToPack += tube.bytes;
+
   main.showGauge(true);
   main.showProgressLabel(true);
   main.setGauge(0);
-
-  std::vector<TubePacking> tubes(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    tubes[i].stem = keys[i].substr(0, 8);
-    tubes[i].keyFile = joinPath(session.workingDir(), tubes[i].stem + key);
-    tubes[i].archive = joinPath(session.workingDir(), tubes[i].stem + ".zip");
-  }
-  // The label names the first tube not yet reported: the one under way when
-  // a single archiver packs them one by one.
+  const int level = std::clamp(session.settings().zipLevel, kZipLevelMin, kZipLevelMax);
+  const std::string ofN = " van " + countText(tubes.size());
+  auto tubeText = [&](std::size_t i) {
+    return "Inpakken: buis " + countText(i + 1) + ofN + " (" + tubes[i].stem + ".zip, " +
+           countText(tubes[i].files.size()) + " bestanden)";
+  };
+  const auto started = std::chrono::steady_clock::now();
+  std::uint64_t bytesDone = 0;
+  // The label names the first tube not yet taken, with the time left at the
+  // pace of the bytes packed so far.
   auto showTube = [&](std::size_t i) {
-    main.setProgressLabel(
-        "Comprimeren resultaten naar zip-files: buis " + formatInt(static_cast<long long>(i + 1)) +
-        " van " + formatInt(static_cast<long long>(tubes.size())) + " (" + tubes[i].stem + ")");
+    std::string label = tubeText(i);
+    if (bytesDone > 0) {
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      label += ", nog ongeveer " + timeText(seconds * static_cast<double>(bytesToPack - bytesDone) /
+                                            static_cast<double>(bytesDone));
+    }
+    main.setProgressLabel(label);
     main.repaint();
   };
-  // Two key files can share their first 8 characters (S.met and S1.met both
-  // give S): the second waits until no archiver works on S.zip any more.
-  auto stemBusy = [&](std::size_t from, std::size_t to, const std::string& stem) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (tubes[i].launched && !tubes[i].done && tubes[i].stem == stem) return true;
-    }
-    return false;
-  };
-
-  const int slots = std::max(1, archiver.archivers);
-  int working = 0;        // archivers handed a tube whose verdict is not in
-  std::size_t next = 0;   // the next tube to hand over
-  std::size_t shown = 0;  // the tubes reported so far, in order
   if (!tubes.empty()) showTube(0);
-  while (shown < tubes.size()) {
-    bool moved = false;
-    while (next < tubes.size() && working < slots && !stemBusy(shown, next, tubes[next].stem)) {
-      handOver(session, archiver, tubes[next]);
-      if (tubes[next].launched) ++working;
-      ++next;
-      moved = true;
+
+  OrderedSteps steps;
+  steps.prepare = [](std::size_t, std::size_t) { return true; };
+  steps.work = [&](std::size_t i, std::size_t, int) {
+    TubePacking& tube = tubes[i];
+    TubeArchiveRequest request;
+    request.dir = dir;
+    request.zipName = tube.stem + ".zip";
+    request.files = tube.files;
+    request.level = level;
+    request.beforeReadBack = settings.beforeReadBack;
+    try {
+      tube.archive = packTubeArchive(request);
+    } catch (const Error& e) {
+      tube.fault = e.what();
     }
-    for (std::size_t i = shown; i < next; ++i) {
-      if (tubes[i].done || !verdictIn(tubes[i], result)) continue;
-      --working;
-      moved = true;
-    }
-    while (shown < tubes.size() && tubes[shown].done) {
-      {
-        TubeLines tubeLines(session.messages(), tubes[shown].stem);
-        tubes[shown].report.emit(session.messages(), messageBox);
+  };
+  steps.take = [&](std::size_t i, std::size_t) {
+    TubePacking& tube = tubes[i];
+    tube.taken = true;
+    {
+      TubeLines tubeLines(session.messages(), tube.stem);
+      // Without its place in the row: a cluster task's line of a tube is the
+      // line a run of the whole study writes.
+      session.messages().appendLog("Inpakken: " + tube.stem + ".zip (" +
+                                   countText(tube.files.size()) + " bestanden)");
+      if (tube.fault.empty()) {
+        result.packed.insert(tube.stem);
+      } else {
+        result.notPacked.insert(tube.stem);
+        const std::string line = "Buis " + tube.stem + " is niet ingepakt (" + tube.fault +
+                                 "); de bestanden blijven staan.";
+        session.messages().appendLog(line);
+        session.messages().appendStopExit(line);
       }
-      ++shown;
-      main.setGauge(roundToInt(static_cast<long double>(shown) * 100 / tubes.size()));
-      main.repaint();
-      if (shown < tubes.size()) showTube(shown);
-      moved = true;
     }
-    if (!moved) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(archiver.pollMilliseconds));
-      main.repaint();  // the windows stay alive while the archivers work
+    bytesDone += tube.bytes;
+    main.setGauge(roundToInt(static_cast<long double>(i + 1) * 100 / tubes.size()));
+    main.repaint();
+    if (i + 1 < tubes.size()) showTube(i + 1);
+  };
+  steps.idle = [&] { main.repaint(); };
+  steps.stop = [&] { return main.cancelRequested(); };
+  if (settings.workers > 1) {
+    runOrdered(settings.workers, tubes.size(), steps);
+  } else {
+    // One tube after the other, each still on a thread of its own, so that
+    // the window draws and takes its cancel while a tube is packed.
+    for (std::size_t i = 0; i < tubes.size() && !steps.stop(); ++i) {
+      auto packing = std::async(std::launch::async, [&, i] { steps.work(i, 0, 0); });
+      while (packing.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        steps.idle();
+      }
+      packing.get();
+      steps.take(i, 0);
     }
   }
+
+  for (const TubePacking& tube : tubes) {
+    if (!tube.taken) result.leftByCancel.insert(tube.stem);
+  }
   recordContents(session, tubes, result);
-  messageBox.show(
-      "Druk op OK als alle DOS-boxen weg of be\xC3\xAB"
-      "indigd zijn.");
+  if (!tubes.empty()) {
+    main.setProgressLabel("Ingepakt: " + countText(result.packed.size()) + ofN + " buizen");
+    main.repaint();
+  }
+  // How many were packed, when not all were.
+  if (result.packed.size() < tubes.size()) {
+    std::string line = "Ingepakt: " + countText(result.packed.size()) + ofN + " buizen";
+    if (!result.leftByCancel.empty()) {
+      line += "; het inpakken is afgebroken, de bestanden van de andere " +
+              countText(result.leftByCancel.size()) + " staan er nog";
+    }
+    session.messages().appendLog(line + ".");
+    session.messages().appendStopExit(line + ".");
+  }
   return result;
 }
 
@@ -330,20 +333,26 @@ void cleanUp(Session& session, const PackResult& packing) {
   }
 }
 
-void closingSequence(Session& session, ProgressView& main, MessageBox& messageBox,
-                     const ArchiverSettings& archiver, PackResult* packed) {
-  const PackResult packing = packTubes(session, main, messageBox, archiver);
+void closingSequence(Session& session, ProgressView& main, const PackSettings& settings,
+                     PackResult* packed) {
+  const PackResult packing = packTubes(session, main, settings);
   if (packed) *packed = packing;
   Messages& messages = session.messages();
   messages.appendStopExit("Op verzoek gestopt.");
   if (session.stageFlags().postprocessingReached) {
-    messages.appendStopExit("Resultaten in <buis>.zip (30/31 bestanden, uitleg in <buis>.LOG)");
+    // The members each archive holds, as read back, are in zipinhoud.txt:
+    // their number differs from tube to tube.
+    messages.appendStopExit(
+        packing.packed.empty()
+            ? std::string("Resultaten per buis los in de werkmap (uitleg in <buis>.LOG)")
+            : std::string("Resultaten in <buis>.zip (de bestanden per zip in ") + kZipContentsName +
+                  ", uitleg in <buis>.LOG)");
     messages.appendStopExit("Alle foute calibraties in foutbuis.zft en de goede in modsel.zft.");
     messages.appendStopExit("Deze 2 bestanden zitten NIET in een zip-bestand!");
   } else {
     messages.appendStopExit("Programma voortijdig afgesloten.");
   }
-  messages.appendStopExit("Overzicht in ZEFTAL multi.log");
+  messages.appendStopExit(std::string("Overzicht in ") + kSessionLogName);
   cleanUp(session, packing);
   fatalStop(FatalStop::Reason::kNormalEnd);
 }

@@ -1,8 +1,10 @@
 // The end of a session: packing every tube's files into its own zip archive
-// with the outside archiver, the closing lines, the clean-up, and the fatal
-// stop that writes Phreatix.log and ends the program.
+// (workflow/tube_archive, in the program itself), the closing lines, the
+// clean-up, and the fatal stop that writes Phreatix.log and ends the program.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -10,16 +12,15 @@
 
 namespace phreatix {
 
-// The archiver, started once per tube without a shell with the argument
-// text " -m S.zip S.* " (S.* expanded here, the archive left out): it moves
-// the tube's files into S.zip, adding to an existing archive.
-struct ArchiverSettings {
-  std::string program = "zip";
-  double waitSeconds = 600;  // the longest wait for one tube's key file to go
-  int pollMilliseconds = 5;
-  // Archivers at work at once, each on its own tube; 1 packs one tube after
-  // the other. Less than 1 counts as 1.
-  int archivers = 1;
+// How the tubes are packed; the deflate level is the session's setting
+// (SessionSettings::zipLevel).
+struct PackSettings {
+  // Tubes packed at once, each on a worker thread of its own; 1 packs one
+  // tube after the other. Less than 1 counts as 1.
+  int workers = 1;
+  // Called with the path of each new archive before it is read back (a test
+  // spoils it there); empty for none.
+  std::function<void(const std::string& path)> beforeReadBack;
 };
 
 // The key extension: ".met" once a pipeline has started in this program
@@ -27,25 +28,28 @@ struct ArchiverSettings {
 std::string packingKey(const Session& session);
 
 struct PackResult {
-  std::set<std::string> packed;     // the archiver took the files and ended well
-  std::set<std::string> notPacked;  // it could not start, failed, kept the key file,
-                                    // or left an archive that cannot be read
-  bool contentsWritten = true;      // zipinhoud.txt was written completely
+  std::set<std::string> packed;        // whole in S.zip, read back, the files removed
+  std::set<std::string> notPacked;     // the archive could not be written or read back:
+                                       // the files stay, S.zip as it was
+  std::set<std::string> leftByCancel;  // not begun when the packing was cancelled
+  bool contentsWritten = true;         // zipinhoud.txt was written completely
+  std::size_t tubes = 0;               // tubes with a key file
 };
 
-// Hands every tube with a key file to the archiver, in directory order, up
-// to `archiver.archivers` tubes at once, and waits for each tube's key file
-// to go. The members of every archive packed are recorded in zipinhoud.txt
-// (files/zip_contents.h), in the data set's order of the locations (those
-// the data set does not hold after them, by name), with those of archives
-// packed before and not now while they are there, and of a zip of a
-// location of the data set that no record held (packed before a crash). A tube not packed, and a
-// zipinhoud.txt not written, gets a line in mmLOG and mmSTOPEXIT. Whatever the
-// number of archivers, the label, the gauge and the lines of mmLOG, mmSTOPEXIT
-// and the message boxes come tube by tube in directory order, as one archiver
-// would give them: a tube's lines wait until every tube before it is done.
-PackResult packTubes(Session& session, ProgressView& main, MessageBox& messageBox,
-                     const ArchiverSettings& archiver);
+// Packs every tube with a key file, in directory order, up to
+// `settings.workers` tubes at once; each tube whole or not at all (see
+// packTubeArchive). The members of every archive packed are recorded in
+// zipinhoud.txt (files/zip_contents.h), in the data set's order of the
+// locations (those the data set does not hold after them, by name), with
+// those of archives packed before and not now while they are there, and of
+// a zip of a location of the data set that no record held (packed before a
+// crash). The label shows the tube under way, i of N, and once one is done
+// an estimate of the time left; `main.cancelRequested()` is asked before each
+// tube is begun: the tubes begun are finished, the others left whole as
+// they are. A tube not packed, a cancel (with the count packed), and a
+// zipinhoud.txt not written get a line in mmLOG and mmSTOPEXIT. Whatever the number of workers, the
+// label, the gauge and the lines come tube by tube in directory order.
+PackResult packTubes(Session& session, ProgressView& main, const PackSettings& settings);
 
 // For every tube packed in this run, the files of the clean-up list that
 // are still there; every S.ok; the placeholder tube's files, zeftal0.par,
@@ -54,8 +58,8 @@ void cleanUp(Session& session, const PackResult& packing);
 
 // Packer, closing lines, clean-up, fatal stop (normal end). Never returns;
 // `packing`, when given, holds what was packed and what not by then.
-[[noreturn]] void closingSequence(Session& session, ProgressView& main, MessageBox& messageBox,
-                                  const ArchiverSettings& archiver = ArchiverSettings(),
+[[noreturn]] void closingSequence(Session& session, ProgressView& main,
+                                  const PackSettings& settings = PackSettings(),
                                   PackResult* packing = nullptr);
 
 }  // namespace phreatix

@@ -195,7 +195,7 @@ void Workflow::reset(ProgressView& progress) {
   lock_.release();
 }
 
-void Workflow::close(const ArchiverSettings& archiver, PackResult* packing) {
+void Workflow::close(const PackSettings& settings, PackResult* packing) {
   beginPhase(session_.messages(), ports_.observer, "inpakken");
   if (const std::string refusal = takeLock(); !refusal.empty()) {
     // Another program works here: its tubes are its own to pack.
@@ -203,7 +203,7 @@ void Workflow::close(const ArchiverSettings& archiver, PackResult* packing) {
     session_.messages().appendStopExit("Niets ingepakt.");
     fatalStop(FatalStop::Reason::kNormalEnd);
   }
-  closingSequence(session_, ports_.main, ports_.messageBox, archiver, packing);
+  closingSequence(session_, ports_.main, settings, packing);
 }
 
 WorkflowOutcome runWorkflow(Workflow& workflow, const WorkflowInput& input, WorkflowMode mode) {

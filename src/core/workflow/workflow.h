@@ -103,7 +103,7 @@ class Workflow {
   // when given, gets which tubes were packed and which not. Without a data
   // set open the lock is taken for the packing; a directory another program
   // holds is not packed (the exit lines say why).
-  [[noreturn]] void close(const ArchiverSettings& archiver = ArchiverSettings(),
+  [[noreturn]] void close(const PackSettings& settings = PackSettings(),
                           PackResult* packing = nullptr);
 
  private:
