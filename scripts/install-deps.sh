@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6opengl6-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev qt6-translations-l10n
           # the results: packed tubes, the map layer, the charts, the report check
-          libzip-dev libgdal-dev gdal-bin qt6-charts-dev chromium
+          libzip-dev zlib1g-dev libgdal-dev gdal-bin qt6-charts-dev chromium
+          # the cluster test opens the zips it compares
+          unzip
           # the subsurface registry's (BRO) well and level files
           libxml2-dev
           # the Gamma response of the extended model (regularised incomplete gamma function)
