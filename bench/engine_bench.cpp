@@ -145,8 +145,9 @@ void BM_PlainWriteOfTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWriteOfTrace);
 
-void BM_CalibrateStandard(benchmark::State& state) {
-  const std::string dir = scratchDir("phreatix-bench-calibrate");
+// The standard tube's measurements, meteo and a ds calibration's
+// parameter file in `dir`.
+void writeCalibrationInputs(const std::string& dir) {
   const test::SyntheticTube& tube = standardTube();
   double mean = 0;
   for (auto [t, y] : tube.measurements) mean += y;
@@ -157,6 +158,11 @@ void BM_CalibrateStandard(benchmark::State& state) {
              {"S.01", "S.met", "S.w01", "S.a01", "0 0 0 0 0",
               "0.97 3.00 0 0.97 " + formatReal(mean, 0, 2) + " 100.00", "1 1 0 1 1 1",
               formatReal(mean, 0, 2), "1", "1 3652 0.0001", "0"});
+}
+
+void BM_CalibrateStandard(benchmark::State& state) {
+  const std::string dir = scratchDir("phreatix-bench-calibrate");
+  writeCalibrationInputs(dir);
   Messages messages;
   EngineView view;
   Engine engine(view, messages);
@@ -181,16 +187,7 @@ void BM_CalibrateTraces(benchmark::State& state) {
   const auto traces = static_cast<CalibrationTraces>(state.range(0));
   state.SetLabel(calibrationTracesText(traces));
   const std::string dir = scratchDir("phreatix-bench-traces");
-  const test::SyntheticTube& tube = standardTube();
-  double mean = 0;
-  for (auto [t, y] : tube.measurements) mean += y;
-  mean /= static_cast<double>(tube.measurements.size());
-  writeLines(dir + "/S.met", test::meteoLines(tube.surplus));
-  writeLines(dir + "/S.01", test::measurementLines(tube.measurements));
-  writeLines(dir + "/zeftal0.par",
-             {"S.01", "S.met", "S.w01", "S.a01", "0 0 0 0 0",
-              "0.97 3.00 0 0.97 " + formatReal(mean, 0, 2) + " 100.00", "1 1 0 1 1 1",
-              formatReal(mean, 0, 2), "1", "1 3652 0.0001", "0"});
+  writeCalibrationInputs(dir);
   Messages messages;
   EngineView view;
   Engine engine(view, messages);

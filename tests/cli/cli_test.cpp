@@ -26,6 +26,7 @@
 #include "settings/field_checks.h"
 #include "settings/settings_table.h"
 #include "support/cli_run.h"
+#include "support/damaged_zip.h"
 #include "support/synthetic_tube.h"
 #include "support/temp_dir.h"
 #include "text/number_text.h"
@@ -696,26 +697,7 @@ TEST(Cli, ReportReadsPackedTubes) {
   EXPECT_EQ(runCli(dir, "report .").code, 1);
 }
 
-// The size the zip's central directory declares for a member, set as four
-// changed bytes of a damaged copy would set it.
-void declareMemberSize(const std::string& path, const std::string& member, std::uint32_t size) {
-  std::string bytes = readFileText(path);
-  const std::string signature("PK\x01\x02", 4);
-  for (std::size_t at = bytes.find(signature); at != std::string::npos;
-       at = bytes.find(signature, at + 4)) {
-    const std::size_t nameLength =
-        static_cast<unsigned char>(bytes[at + 28]) |
-        static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 29])) << 8;
-    if (bytes.compare(at + 46, nameLength, member) != 0) continue;
-    for (int k = 0; k < 4; ++k) bytes[at + 24 + k] = static_cast<char>(size >> (8 * k) & 0xff);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
-    return;
-  }
-  FAIL() << member << " not in " << path;
-}
+using test::declareMemberSize;
 
 // The disk space the demo says it needs at open is what its run leaves in
 // the working directory, within a quarter, with every calibration trace
@@ -993,7 +975,7 @@ TEST(CliFaults, APipelineKilledDuringTheCalibrationIsNotRepaired) {
       std::string::npos)
       << repair.err;
   // Every tube of filter 01 without a whole S.d01 is named, with that file.
-  for (const std::string& tube : {"28AL0005", "28AL0012", "32CN0031", "34EF0047", "40HN0007"}) {
+  for (const std::string tube : {"28AL0005", "28AL0012", "32CN0031", "34EF0047", "40HN0007"}) {
     const bool whole = fileExists(dir.file(tube + ".d01")) && !dir.read(tube + ".d01").empty();
     const std::string named = "Buis " + tube + ": calibratie d+s niet afgerond: " + tube + ".d01";
     EXPECT_EQ(repair.err.find(named) != std::string::npos, !whole) << tube << "\n" << repair.err;
@@ -1087,7 +1069,7 @@ TEST(CliFaults, RepairAfterACrashDuringPackingKeepsWhatWasPacked) {
     for (const std::string& name : kept) {
       if (std::string(stem) == "32CN0031") keep[name] = dir.read("crash/" + name);
     }
-    packTubeArchive({crash, std::string(stem) + ".zip", files});
+    packTubeArchive({crash, std::string(stem) + ".zip", files, kZipLevelMin, {}});
     for (const auto& [name, text] : keep) dir.write("crash/" + name, text);
   }
   CliRun repair = runShell(dir, "cd crash && '" PHREATIX_CLI "' " + repairArgs(data));

@@ -26,6 +26,7 @@
 #include "results/fit.h"
 #include "results/report_columns.h"
 #include "results/report_files.h"
+#include "support/damaged_zip.h"
 #include "support/doubles.h"
 #include "support/engine_screen.h"
 #include "support/temp_dir.h"
@@ -885,28 +886,6 @@ void packOneTube(const test::TempDir& dir, const std::string& stem) {
   }
 }
 
-// Sets the size the central directory of a zip declares for one member:
-// four bytes of the file, as a damaged copy would have them.
-void declareSize(const std::string& path, const std::string& member, std::uint32_t size) {
-  std::string bytes = readFileText(path);
-  const std::string signature("PK\x01\x02", 4);
-  for (std::size_t at = bytes.find(signature); at != std::string::npos;
-       at = bytes.find(signature, at + 4)) {
-    const auto u16 = [&](std::size_t k) {
-      return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + k])) |
-             static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + k + 1])) << 8;
-    };
-    if (bytes.compare(at + 46, u16(28), member) != 0) continue;
-    for (int k = 0; k < 4; ++k) bytes[at + 24 + k] = static_cast<char>(size >> (8 * k) & 0xff);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(std::fclose(f), 0);
-    return;
-  }
-  FAIL() << member << " not in " << path;
-}
-
 // A tube whose archive does not open, whose statistics are empty or whose
 // archive holds a member too large for a result file has that as its
 // reason; it has no model and no GxG, counts as unreadable, and the other
@@ -932,7 +911,7 @@ TEST(ReadResults, ATubeWhoseResultsCannotBeReadHasThatAsItsReason) {
   dir.write("11AA0003.sta", "");
   // A member whose directory entry claims 200 MB.
   packOneTube(dir, "11AA0004");
-  declareSize(dir.file("11AA0004.zip"), "11AA0004.sta", 200u << 20);
+  test::declareMemberSize(dir.file("11AA0004.zip"), "11AA0004.sta", 200u << 20);
   // A loose file of 65 MB (sparse: nothing is written).
   std::filesystem::resize_file(dir.file("11AA0005.sta"), 65u << 20);
 
