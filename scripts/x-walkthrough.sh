@@ -75,8 +75,10 @@ fail() {
     cat "$probe" >&2
   fi
   echo "--- stacking (bottom to top): $(xprop -root _NET_CLIENT_LIST_STACKING 2> /dev/null)" >&2
-  for id in $(xprop -root _NET_CLIENT_LIST_STACKING 2> /dev/null | sed 's/.*# //' | tr ',' ' '); do
-    echo "    $id $(xwininfo -id "$id" 2> /dev/null | grep -E 'Map State|xwininfo' | tr '\n' ' ')" >&2
+  # Window ids only: without a window manager xprop says "not found", and
+  # xwininfo given no valid id waits for a click.
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING 2> /dev/null | grep -o '0x[0-9a-fA-F]*'); do
+    echo "    $id $(timeout 5 xwininfo -id "$id" 2> /dev/null | grep -E 'Map State|xwininfo' | tr '\n' ' ')" >&2
   done
   if [ -f "$work/app.log" ]; then
     echo "--- program output:" >&2
@@ -201,10 +203,19 @@ start_program() {
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_until 20 xdpyinfo > /dev/null 2>&1 || fail "Xvfb did not start on $display"
-openbox --sm-disable > "$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-  fail "openbox did not start"
+# openbox may miss a display that has only just come up ("Failed to open
+# the display"): started again, up to three times.
+wm_up=
+for attempt in 1 2 3; do
+  openbox --sm-disable >> "$work/openbox.log" 2>&1 &
+  pids+=($!)
+  if wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+    wm_up=1
+    break
+  fi
+  kill "${pids[-1]}" 2> /dev/null || true
+done
+[ -n "$wm_up" ] || fail "openbox did not start"
 
 # --- the working directory: the demo data set, and a coupling file without
 # the last tube
