@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6opengl6-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev qt6-translations-l10n
           # the results: packed tubes, the map layer, the charts, the report check
-          libzip-dev zlib1g-dev libgdal-dev gdal-bin qt6-charts-dev chromium
+          libzip-dev libdeflate-dev libgdal-dev gdal-bin qt6-charts-dev chromium
           # the cluster test opens the zips it compares
           unzip
           # the subsurface registry's (BRO) well and level files

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <atomic>
 #include <cerrno>
@@ -22,55 +22,146 @@ namespace phreatix {
 
 namespace {
 
-// A tube's file as libzip reads it, its CRC-32 taken on the way (zlib's
-// crc32, the checksum zip keeps). libzip may open a source more than once;
-// each open starts the count and the checksum again, so that they hold for
-// the last reading, the one that went into the archive.
-struct FileSource {
-  std::string path;
-  std::uint64_t size = 0;  // bytes when the packing began
-  time_t mtime = 0;
-  int fd = -1;
-  std::uint64_t read = 0;
-  uLong crc = 0;
-  zip_error_t error;
-  FileSource() { zip_error_init(&error); }
-  ~FileSource() {
-    if (fd >= 0) ::close(fd);
-    zip_error_fini(&error);
+// A block of bytes that keeps its memory for the next file: the members run
+// to tens of megabytes, and fresh memory for each would cost the kernel more
+// than the deflating.
+struct Buffer {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t length = 0;
+  void reserve(std::size_t size) {
+    if (size <= capacity) return;
+    bytes.reset(new unsigned char[size]);
+    capacity = size;
   }
 };
+
+// What a packing worker keeps for its life: the compressor of each level
+// (libdeflate's state is large and costly to set up), the block the files are
+// read into, and the blocks of deflated bytes not in use.
+struct Workbench {
+  std::map<int, libdeflate_compressor*> compressors;
+  Buffer raw;
+  std::vector<Buffer> spare;
+  ~Workbench() {
+    for (auto& [level, compressor] : compressors) libdeflate_free_compressor(compressor);
+  }
+  libdeflate_compressor* compressor(int level) {
+    libdeflate_compressor*& kept = compressors[level];
+    if (!kept) kept = libdeflate_alloc_compressor(level);
+    return kept;
+  }
+  Buffer take() {
+    if (spare.empty()) return Buffer();
+    Buffer buffer = std::move(spare.back());
+    spare.pop_back();
+    return buffer;
+  }
+  void give(Buffer&& buffer) {
+    if (buffer.capacity > 0 && spare.size() < 2) spare.push_back(std::move(buffer));
+  }
+};
+
+Workbench& workbench() {
+  thread_local Workbench bench;
+  return bench;
+}
+
+// A tube's file as libzip takes it: read whole, its CRC-32 taken and its
+// bytes deflated here by libdeflate (at about twice zlib's pace for the same
+// level, and no larger), so that libzip writes them into the archive as they
+// are. libzip may open a source more than once; each open reads and deflates
+// the file again, so that the count and the checksum hold for the last
+// reading, the one that went into the archive.
+struct FileSource {
+  std::string path;
+  int level = kZipLevelMin;
+  std::uint64_t size = 0;  // bytes when the packing began
+  time_t mtime = 0;
+  bool deflated = false;  // `packed` holds the file's deflated bytes
+  Buffer packed;
+  std::size_t offset = 0;  // of the next byte handed to libzip
+  std::uint64_t read = 0;  // bytes of the file read
+  std::uint32_t crc = 0;
+  std::uint64_t packedSize = 0;
+  zip_error_t error;
+  FileSource() { zip_error_init(&error); }
+  ~FileSource() { zip_error_fini(&error); }
+};
+
+// Reads and deflates the file; false with the source's error set when it
+// cannot be read.
+bool deflateFile(FileSource& source) {
+  const int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    zip_error_set(&source.error, ZIP_ER_OPEN, errno);
+    return false;
+  }
+  Workbench& bench = workbench();
+  Buffer& raw = bench.raw;
+  raw.reserve(static_cast<std::size_t>(source.size) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == raw.capacity) {
+      // The file grew since it was counted: read on, the count tells.
+      Buffer larger;
+      larger.reserve(raw.capacity * 2);
+      std::memcpy(larger.bytes.get(), raw.bytes.get(), have);
+      raw = std::move(larger);
+    }
+    const ssize_t got = ::read(fd, raw.bytes.get() + have, raw.capacity - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      zip_error_set(&source.error, ZIP_ER_READ, errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  source.read = have;
+  source.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, raw.bytes.get(), have));
+  libdeflate_compressor* compressor = bench.compressor(source.level);
+  if (!compressor) {
+    zip_error_set(&source.error, ZIP_ER_MEMORY, 0);
+    return false;
+  }
+  if (source.packed.capacity == 0) source.packed = bench.take();
+  source.packed.reserve(libdeflate_deflate_compress_bound(compressor, have));
+  const std::size_t packed =
+      libdeflate_deflate_compress(compressor, raw.bytes.get(), have, source.packed.bytes.get(),
+                                  source.packed.capacity);
+  if (packed == 0) {
+    zip_error_set(&source.error, ZIP_ER_INTERNAL, 0);
+    return false;
+  }
+  source.packed.length = packed;
+  source.packedSize = packed;
+  source.offset = 0;
+  source.deflated = true;
+  return true;
+}
 
 zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* source = static_cast<FileSource*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN:
-      source->fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (source->fd < 0) {
-        zip_error_set(&source->error, ZIP_ER_OPEN, errno);
-        return -1;
-      }
-      source->read = 0;
-      source->crc = crc32_z(0L, Z_NULL, 0);
+      if (!source->deflated && !deflateFile(*source)) return -1;
+      source->offset = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t want = length > SSIZE_MAX ? SSIZE_MAX : static_cast<std::size_t>(length);
-      ssize_t got = 0;
-      do {
-        got = ::read(source->fd, data, want);
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) {
-        zip_error_set(&source->error, ZIP_ER_READ, errno);
-        return -1;
-      }
-      source->crc =
-          crc32_z(source->crc, static_cast<const Bytef*>(data), static_cast<z_size_t>(got));
-      source->read += static_cast<std::uint64_t>(got);
-      return got;
+      const std::size_t left = source->packed.length - source->offset;
+      const std::size_t give = length < left ? static_cast<std::size_t>(length) : left;
+      std::memcpy(data, source->packed.bytes.get() + source->offset, give);
+      source->offset += give;
+      return static_cast<zip_int64_t>(give);
     }
     case ZIP_SOURCE_CLOSE:
-      if (source->fd >= 0) ::close(source->fd);
-      source->fd = -1;
+      // The deflated bytes are in the archive now; a next open deflates again.
+      workbench().give(std::move(source->packed));
+      source->packed = Buffer();
+      source->deflated = false;
       return 0;
     case ZIP_SOURCE_STAT: {
       if (length < sizeof(zip_stat_t)) {
@@ -79,12 +170,15 @@ zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_sou
       }
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
-      stat->size = source->size;
       stat->mtime = source->mtime;
-      stat->comp_method = ZIP_CM_STORE;  // the bytes as they are, for libzip to deflate
       stat->encryption_method = ZIP_EM_NONE;
-      stat->valid =
-          ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+      if (!source->deflated && !deflateFile(*source)) return -1;
+      stat->size = source->read;
+      stat->comp_size = source->packedSize;
+      stat->crc = source->crc;
+      stat->comp_method = ZIP_CM_DEFLATE;  // deflated already: libzip copies the bytes
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                    ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -205,6 +299,7 @@ TubeArchive packTubeArchive(const TubeArchiveRequest& request) {
   auto addFile = [&](const std::string& name) {
     auto source = std::make_unique<FileSource>();
     source->path = joinPath(dir, name);
+    source->level = request.level;
     struct stat info;
     if (::stat(source->path.c_str(), &info) != 0) {
       throw failure(name + " niet te lezen: " + std::strerror(errno));
@@ -291,7 +386,7 @@ TubeArchive packTubeArchive(const TubeArchiveRequest& request) {
                     formatInt(static_cast<long long>(source->size)) + " verwacht)");
     }
     expected[i].size = source->read;
-    expected[i].crc = static_cast<std::uint32_t>(source->crc);
+    expected[i].crc = source->crc;
     ++archive.filesAdded;
     archive.bytesAdded += source->read;
   }

@@ -1,7 +1,8 @@
 // One tube's files packed into its zip archive S.zip by the program itself,
-// through libzip with deflate: the archive written beside its place under a
-// temporary name, closed, read back and held against what was read of each
-// file, then renamed into place; the tube's files removed only after that.
+// each file deflated by libdeflate and written into the archive by libzip:
+// the archive written beside its place under a temporary name, closed, read
+// back and held against what was read of each file, then renamed into place;
+// the tube's files removed only after that.
 //
 // Entry point: packTubeArchive.
 #pragma once
@@ -39,8 +40,8 @@ struct TubeArchive {
 // of an archive already there keep their place and their packed bytes (one
 // of the same name as a file is replaced in its place by the file), the
 // files it does not hold follow in the order given, each deflated at the
-// level under its own name. The CRC-32 of each file is taken while libzip
-// reads it; the archive read back must hold as many members as written, each
+// level under its own name. The CRC-32 of each file is taken over the bytes
+// that were deflated; the archive read back must hold as many members as written, each
 // under its name with its size and that CRC-32 (for the members kept, those
 // of the archive before). Only then is it renamed into place and are the
 // files removed. An I/O error naming the archive and the reason (the disk
