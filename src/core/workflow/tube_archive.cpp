@@ -1,10 +1,10 @@
 #include "workflow/tube_archive.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-#include <libdeflate.h>
 
 #include <atomic>
 #include <cerrno>
@@ -129,9 +129,8 @@ bool deflateFile(FileSource& source) {
   }
   if (source.packed.capacity == 0) source.packed = bench.take();
   source.packed.reserve(libdeflate_deflate_compress_bound(compressor, have));
-  const std::size_t packed =
-      libdeflate_deflate_compress(compressor, raw.bytes.get(), have, source.packed.bytes.get(),
-                                  source.packed.capacity);
+  const std::size_t packed = libdeflate_deflate_compress(
+      compressor, raw.bytes.get(), have, source.packed.bytes.get(), source.packed.capacity);
   if (packed == 0) {
     zip_error_set(&source.error, ZIP_ER_INTERNAL, 0);
     return false;
