@@ -7,6 +7,10 @@
 #
 #   bench/pipeline_ratio.sh [TUBES [REPEATS]]      (default 25 tubes, 3 repeats)
 #
+# TRACES (alle, laatste or geen) sets --calibration-traces on every run, and
+# ZIP_LEVEL --zip-level on the packed ones; the packed / unpacked CPU ratios
+# are printed for each number of jobs timed both ways.
+#
 # CLI (default build/src/cli/phreatix-cli) names the program to time. Each
 # run gets a fresh copy of the study; the copy of the run before is removed
 # first, so that every run writes into memory the kernel has had before.
@@ -38,6 +42,11 @@ timed() {
 calc() { awk "BEGIN { print $1 }"; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
+traces=()
+[ -n "${TRACES:-}" ] && traces=(--calibration-traces "$TRACES")
+level=()
+[ -n "${ZIP_LEVEL:-}" ] && level=(--zip-level "$ZIP_LEVEL")
+
 declare -A wall cpu user sys
 # CASES narrows the runs, e.g. CASES="nopack1 nopack2".
 read -r -a cases <<< "${CASES:-nopack1 nopack2 pack1 pack2}"
@@ -45,10 +54,10 @@ read -r -a cases <<< "${CASES:-nopack1 nopack2 pack1 pack2}"
 for ((r = 1; r <= repeats; r++)); do
   for c in "${cases[@]}"; do
     case $c in
-      nopack1) t=$(timed "$cli" --no-pack --jobs 1) ;;
-      nopack2) t=$(timed "$cli" --no-pack --jobs 2) ;;
-      pack1) t=$(timed "$cli" --jobs 1) ;;
-      pack2) t=$(timed "$cli" --jobs 2) ;;
+      nopack1) t=$(timed "$cli" --no-pack --jobs 1 "${traces[@]}") ;;
+      nopack2) t=$(timed "$cli" --no-pack --jobs 2 "${traces[@]}") ;;
+      pack1) t=$(timed "$cli" --jobs 1 "${traces[@]}" "${level[@]}") ;;
+      pack2) t=$(timed "$cli" --jobs 2 "${traces[@]}" "${level[@]}") ;;
       base) t=$(timed "$base") ;;
     esac
     read -r w u s <<< "$t"
@@ -59,11 +68,13 @@ for ((r = 1; r <= repeats; r++)); do
   done
 done
 
+printf 'calibration traces %s, zip level %s\n' "${TRACES:-alle}" "${ZIP_LEVEL:-1}"
 printf '%d tubes, median of %d runs (wall s, cpu s, cpu per tube s; every run wall/user/sys):\n' "$tubes" "$repeats"
-declare -A m
+declare -A m mcpu
 for c in "${cases[@]}"; do
   m[$c]=$(echo "${wall[$c]}" | tr ' ' '\n' | grep . | median)
   mc=$(echo "${cpu[$c]}" | tr ' ' '\n' | grep . | median)
+  mcpu[$c]=$mc
   printf '  %-8s %7.2f %7.2f %7.3f   (wall %s user %s sys %s)\n' "$c" "${m[$c]}" "$mc" \
     "$(calc "$mc / $tubes")" "${wall[$c]}" "${user[$c]}" "${sys[$c]}"
 done
@@ -76,3 +87,9 @@ fi
 if [ -n "${m[base]:-}" ] && [ -n "${m[pack2]:-}" ]; then
   printf 'ratio packed --jobs 2 / BASE_CLI packed: %.3f\n' "$(calc "${m[pack2]} / ${m[base]}")"
 fi
+for j in 1 2; do
+  if [ -n "${mcpu[pack$j]:-}" ] && [ -n "${mcpu[nopack$j]:-}" ]; then
+    printf 'ratio packed / --no-pack, CPU, --jobs %d: %.3f\n' "$j" \
+      "$(calc "${mcpu[pack$j]} / ${mcpu[nopack$j]}")"
+  fi
+done

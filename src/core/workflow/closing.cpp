@@ -295,6 +295,7 @@ PackResult packTubes(Session& session, ProgressView& main, const PackSettings& s
     }
   }
 
+  releaseArchiveMemory();
   for (const TubePacking& tube : tubes) {
     if (!tube.taken) result.leftByCancel.insert(tube.stem);
   }

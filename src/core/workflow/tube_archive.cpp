@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "error.h"
 #include "platform/files.h"
@@ -36,9 +37,10 @@ struct Buffer {
   }
 };
 
-// What a packing worker keeps for its life: the compressor of each level
-// (libdeflate's state is large and costly to set up), the block the files are
-// read into, and the blocks of deflated bytes not in use.
+// What one packing at work holds, and hands on to the next when it is done:
+// the compressor of each level (libdeflate's state is large and costly to set
+// up), the block the files are read into, and the blocks of deflated bytes
+// not in use.
 struct Workbench {
   std::map<int, libdeflate_compressor*> compressors;
   Buffer raw;
@@ -62,10 +64,28 @@ struct Workbench {
   }
 };
 
-Workbench& workbench() {
-  thread_local Workbench bench;
-  return bench;
-}
+// The workbenches not in use, as many as packings were at work at once.
+std::mutex benchesGuard;
+std::vector<std::unique_ptr<Workbench>> freeBenches;
+
+struct BenchLease {
+  std::unique_ptr<Workbench> bench;
+  BenchLease() {
+    const std::lock_guard<std::mutex> lock(benchesGuard);
+    if (!freeBenches.empty()) {
+      bench = std::move(freeBenches.back());
+      freeBenches.pop_back();
+    } else {
+      bench = std::make_unique<Workbench>();
+    }
+  }
+  ~BenchLease() {
+    const std::lock_guard<std::mutex> lock(benchesGuard);
+    freeBenches.push_back(std::move(bench));
+  }
+  BenchLease(const BenchLease&) = delete;
+  BenchLease& operator=(const BenchLease&) = delete;
+};
 
 // A tube's file as libzip takes it: read whole, its CRC-32 taken and its
 // bytes deflated here by libdeflate (at about twice zlib's pace for the same
@@ -74,11 +94,13 @@ Workbench& workbench() {
 // the file again, so that the count and the checksum hold for the last
 // reading, the one that went into the archive.
 struct FileSource {
+  Workbench* bench = nullptr;
   std::string path;
   int level = kZipLevelMin;
   std::uint64_t size = 0;  // bytes when the packing began
   time_t mtime = 0;
   bool deflated = false;  // `packed` holds the file's deflated bytes
+  bool measured = false;  // read, counted and deflated once at least
   Buffer packed;
   std::size_t offset = 0;  // of the next byte handed to libzip
   std::uint64_t read = 0;  // bytes of the file read
@@ -97,7 +119,7 @@ bool deflateFile(FileSource& source) {
     zip_error_set(&source.error, ZIP_ER_OPEN, errno);
     return false;
   }
-  Workbench& bench = workbench();
+  Workbench& bench = *source.bench;
   Buffer& raw = bench.raw;
   raw.reserve(static_cast<std::size_t>(source.size) + 1);
   std::size_t have = 0;
@@ -139,6 +161,7 @@ bool deflateFile(FileSource& source) {
   source.packedSize = packed;
   source.offset = 0;
   source.deflated = true;
+  source.measured = true;
   return true;
 }
 
@@ -158,7 +181,7 @@ zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_sou
     }
     case ZIP_SOURCE_CLOSE:
       // The deflated bytes are in the archive now; a next open deflates again.
-      workbench().give(std::move(source->packed));
+      source->bench->give(std::move(source->packed));
       source->packed = Buffer();
       source->deflated = false;
       return 0;
@@ -171,7 +194,8 @@ zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_sou
       zip_stat_init(stat);
       stat->mtime = source->mtime;
       stat->encryption_method = ZIP_EM_NONE;
-      if (!source->deflated && !deflateFile(*source)) return -1;
+      // Asked again after the bytes went in, it answers from what they were.
+      if (!source->measured && !deflateFile(*source)) return -1;
       stat->size = source->read;
       stat->comp_size = source->packedSize;
       stat->crc = source->crc;
@@ -263,6 +287,11 @@ std::string readBackFault(const std::string& path, const std::vector<Expected>& 
 
 }  // namespace
 
+void releaseArchiveMemory() {
+  const std::lock_guard<std::mutex> lock(benchesGuard);
+  freeBenches.clear();
+}
+
 TubeArchive packTubeArchive(const TubeArchiveRequest& request) {
   const std::string& dir = request.dir;
   const std::string target = joinPath(dir, request.zipName);
@@ -281,6 +310,7 @@ TubeArchive packTubeArchive(const TubeArchiveRequest& request) {
 
   // Declared before the new archive: libzip reads the sources until it is
   // closed or discarded.
+  const BenchLease lease;
   std::vector<std::unique_ptr<FileSource>> sources;
   std::string temporary;
   Archive out;
@@ -299,6 +329,7 @@ TubeArchive packTubeArchive(const TubeArchiveRequest& request) {
     auto source = std::make_unique<FileSource>();
     source->path = joinPath(dir, name);
     source->level = request.level;
+    source->bench = lease.bench.get();
     struct stat info;
     if (::stat(source->path.c_str(), &info) != 0) {
       throw failure(name + " niet te lezen: " + std::strerror(errno));

@@ -49,4 +49,10 @@ struct TubeArchive {
 // any archive of before as they were, and no temporary file.
 TubeArchive packTubeArchive(const TubeArchiveRequest& request);
 
+// The packings keep their compressors and blocks of memory for the next
+// tube, as much as the largest file of a tube and its deflated bytes for each
+// packing that was at work at once; this gives them back once every tube is
+// packed.
+void releaseArchiveMemory();
+
 }  // namespace phreatix
