@@ -7,8 +7,9 @@ DEMO_DIR is a directory written by `phreatix-cli demo DIR --no-pack` (only its
 export, meteo files, coupling file and kron.txt are read). OUT_DIR gets the
 meteo files and kron.txt, an export `studie.csv` holding the demo's tube
 series again and again under new location codes (the fifth character of the
-code is the copy number: 28AL0005, 28AL1005, 28AL2005, ...) until TUBES
-series are there, and `koppeling.txt` coupling every new location to its
+code is the copy number: 28AL0005, 28AL1005, 28AL2005, ...; beyond ten
+copies the fifth to seventh characters are: 28AL0005, 28AL0015, ...,
+28AL9995) until TUBES series are there, and `koppeling.txt` coupling every new location to its
 original's meteo file. Every copy keeps the demo's character: one location
 with two filters, one moved tube, one seepage tube without a plausible model.
 """
@@ -17,8 +18,13 @@ import shutil
 import sys
 
 
+COPIES = 1  # copies the study needs, set in main
+
+
 def renamed(code, copy):
-    return code[:4] + str(copy) + code[5:]
+    if COPIES <= 10:
+        return code[:4] + str(copy) + code[5:]
+    return code[:4] + "%03d" % copy + code[7:]
 
 
 def main():
@@ -40,8 +46,14 @@ def main():
         key = tuple(row.split(",")[:2])
         if key not in series:
             series.append(key)
-    if (tubes + len(series) - 1) // len(series) > 10:
-        sys.exit("at most %d tubes: the copy number is one digit" % (10 * len(series)))
+    global COPIES
+    COPIES = (tubes + len(series) - 1) // len(series)
+    if COPIES > 1000:
+        sys.exit("at most %d tubes: the copy number has three digits" % (1000 * len(series)))
+    if COPIES > 10:
+        codes = [renamed(loc, c) for c in range(COPIES) for loc in {l for l, _ in series}]
+        if len(set(codes)) != len(codes):
+            sys.exit("the demo's location codes do not stay apart with three-digit copy numbers")
     chosen = []  # (copy, location, filter)
     copy = 0
     while len(chosen) < tubes:
