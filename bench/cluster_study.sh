@@ -2,7 +2,7 @@
 # Times a study of TUBES demo tubes (bench/make_demo_study.py) on the one-node
 # local Slurm cluster (scripts/slurm-local.sh, as root): prepare, submit, the
 # job array from submit until the queue is empty, status and merge, each by
-# the clock, with the CPU time of every task (sacct), the largest working
+# the clock (the array with every core of this machine busy), the largest working
 # directory a task had while it ran (sampled every second) and the largest
 # one it left. Prints the figures and, from them, the wall time of the same
 # study grown to BIG tubes on a partition of CORES cores.
@@ -36,7 +36,7 @@ rm -rf "$work/demo"
 study=$work/study
 
 t0=$(clock)
-"$cli" cluster prepare "$study" --data "$study/studie.csv" --coupling "$study/koppeling.txt" \
+"$cli" cluster prepare "$study" --data studie.csv --coupling koppeling.txt \
   --tubes-per-task "$per_task" --cpus-per-task 1 --calibration-traces "$traces" \
   > "$work/prepare.out"
 t1=$(clock)
@@ -49,8 +49,8 @@ tasks=$(find "$study/taken" -maxdepth 1 -name 'taak*' -type d | wc -l)
 peak=0
 while [ -n "$(squeue -h -j "$job" 2> /dev/null)" ]; do
   for d in "$study"/taken/taak*; do
-    b=$(du -sb "$d" 2> /dev/null | cut -f1)
-    [ "${b:-0}" -gt "$peak" ] && peak=$b
+    b=$(du -sb "$d" 2> /dev/null | cut -f1) || true
+    if [ "${b:-0}" -gt "$peak" ]; then peak=$b; fi
   done
   sleep 1
 done
@@ -58,14 +58,11 @@ t3=$(clock)
 left=$(du -sb "$study"/taken/taak* | sort -n | tail -n 1 | cut -f1)
 "$cli" cluster status "$study" > "$work/status.out" || true
 t4=$(clock)
-"$cli" cluster merge "$study" > "$work/merge.out" 2>&1
-merged=$?
+echo "prepare $(calc "$t1 - $t0") s, submit $(calc "$t2 - $t1") s, array $(calc "$t3 - $t2") s, status $(calc "$t4 - $t3") s"
+merged=0
+"$cli" cluster merge "$study" > "$work/merge.out" 2>&1 || merged=$?
 t5=$(clock)
 
-# CPU seconds of every task of the array, by Slurm's accounting where it is
-# kept, else by the runs' own clock.
-cpu=$(sacct -n -P -j "$job" -o TotalCPU 2> /dev/null | awk -F: '
-  NF == 3 { s += $1 * 3600 + $2 * 60 + $3 } NF == 2 { s += $1 * 60 + $2 } END { print s + 0 }')
 models=$(grep -c . "$study/modsel.zft" || true)
 prepare=$(calc "$t1 - $t0")
 submit=$(calc "$t2 - $t1")
@@ -76,7 +73,8 @@ printf '%d tubes in %d tasks of %d, calibration traces %s, on %d cores here\n' \
   "$tubes" "$tasks" "$per_task" "$traces" "$(nproc)"
 printf '  prepare %.1f s, submit %.1f s, job array %.1f s, status %.1f s, merge %.1f s (exit %d)\n' \
   "$prepare" "$submit" "$array" "$status" "$merge" "$merged"
-printf '  task CPU (sacct): %.0f s in all, %.3f s a tube\n' "$cpu" "$(calc "$cpu / $tubes")"
+printf '  cores busy with the array: %.0f core-s, %.3f s a tube\n' "$(calc "$array * $(nproc)")" \
+  "$(calc "$array * $(nproc) / $tubes")"
 printf '  disk: largest task folder %.1f MB while running, %.1f MB when done (%d tubes a task)\n' \
   "$(calc "$peak / 1e6")" "$(calc "$left / 1e6")" "$per_task"
 printf '  modsel.zft lines: %s\n' "$models"

@@ -639,8 +639,9 @@ ExitStatus commandClusterSubmit(const std::string& dirArgument, bool onlyFailed)
     // A task whose run still holds its folder is never emptied under it:
     // --only-failed leaves it out, a submit of every task is refused.
     std::vector<std::string> busy;
+    const std::vector<TaskStatus> statuses = judgeTasks(dir, plan, cores());
     for (std::size_t k = 0; k < plan.tasks.size(); ++k) {
-      const TaskStatus status = judgeTask(dir, plan, k);
+      const TaskStatus& status = statuses[k];
       if (status.state == TaskState::kBusy) {
         busy.push_back(status.reason);
         continue;
@@ -694,8 +695,9 @@ ExitStatus commandClusterStatus(const std::string& dirArgument) {
   try {
     const ClusterPlan plan = readClusterPlan(dir);
     std::size_t finished = 0;
+    const std::vector<TaskStatus> statuses = judgeTasks(dir, plan, cores());
     for (std::size_t k = 0; k < plan.tasks.size(); ++k) {
-      const TaskStatus status = judgeTask(dir, plan, k);
+      const TaskStatus& status = statuses[k];
       finished += status.state == TaskState::kFinished ? 1 : 0;
       std::cout << plan.tasks[k].name << "  " << stateText(status.state);
       if (!status.reason.empty()) std::cout << ": " << status.reason;

@@ -1577,6 +1577,25 @@ TEST(CliTraces, EveryOtherFileIsTheSameUnderEachChoice) {
           one = replacedPath(one, all, "DIR");
           two = replacedPath(two, other, "DIR");
         }
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".LOG") {
+          // The tube's account of its files says what its traces hold: the
+          // lines of the four calibrations' traces, and under uitgebreid of
+          // the searches, end in it; every other line is the same.
+          const std::string held = std::string(choice) == "laatste"
+                                       ? "(alleen de laatste evaluatie, calibratiesporen laatste)"
+                                       : "(niet bewaard, calibratiesporen geen)";
+          const std::vector<std::string> before = splitLines(one), after = splitLines(two);
+          ASSERT_EQ(after.size(), before.size()) << name;
+          std::size_t said = 0;
+          for (std::size_t i = 0; i < before.size(); ++i) {
+            if (after[i] == before[i]) continue;
+            EXPECT_TRUE(after[i] == before[i] + held || after[i] == before[i] + " " + held)
+                << name << ": " << after[i];
+            ++said;
+          }
+          EXPECT_EQ(said, m == "standaard" ? 4u : 7u) << name;
+          continue;
+        }
         EXPECT_TRUE(one == two) << name;
       }
       EXPECT_EQ(comparableOutput(runs[choice].out, other), comparableOutput(runs["alle"].out, all));

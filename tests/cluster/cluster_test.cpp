@@ -463,6 +463,33 @@ TEST(Cluster, ATaskIsJudgedByItsOwnFiles) {
   EXPECT_FALSE(fileExists(s.dir.file(s.task("taak001") + "modsel.zft")));
 }
 
+// Judged by several workers at once, every task gets the judgement it gets
+// alone, in the plan's order: one finished, one failed, one missing.
+TEST(Cluster, TasksJudgedTogetherAreJudgedAsAlone) {
+  Study s;
+  s.finish("taak001", values("28AL0005", "2s"), values("32CN0031", "ft"), {"28AL0005.zip"},
+           "Buis 28AL0005");
+  s.packLocations("taak001", {"28AL0005.zip", "32CN0031.zip"});
+  s.finish("taak002", "", values("40HN0007", "ft"), {}, "Buis 40HN0007");
+  s.dir.write(s.task("taak002") + "Phreatix.log", "Buis 40HN0007\n");
+  ASSERT_GE(s.plan.tasks.size(), 2u);
+  std::vector<TaskStatus> alone;
+  for (std::size_t k = 0; k < s.plan.tasks.size(); ++k) {
+    alone.push_back(judgeTask(s.dir.path(), s.plan, k));
+  }
+  EXPECT_EQ(alone[0].state, TaskState::kFinished);
+  EXPECT_EQ(alone[1].state, TaskState::kFailed);
+  for (int workers : {1, 2, 4}) {
+    SCOPED_TRACE(workers);
+    const std::vector<TaskStatus> together = judgeTasks(s.dir.path(), s.plan, workers);
+    ASSERT_EQ(together.size(), alone.size());
+    for (std::size_t k = 0; k < alone.size(); ++k) {
+      EXPECT_EQ(together[k].state, alone[k].state) << k;
+      EXPECT_EQ(together[k].reason, alone[k].reason) << k;
+    }
+  }
+}
+
 // A task's zip is opened and held against zipinhoud.txt, member by member:
 // one cut short, emptied, overwritten with something else, with a member
 // changed, or left out of the record is no finished task, and the reason

@@ -26,6 +26,7 @@
 #include "pipeline/model_selection.h"
 #include "platform/directory_lock.h"
 #include "platform/files.h"
+#include "platform/ordered_work.h"
 #include "report/messages.h"
 #include "results/report_files.h"
 #include "results/zip_check.h"
@@ -1041,10 +1042,22 @@ TaskStatus judgeTask(const std::string& studyDir, const ClusterPlan& plan, std::
   return status;
 }
 
+std::vector<TaskStatus> judgeTasks(const std::string& studyDir, const ClusterPlan& plan,
+                                   int workers) {
+  std::vector<TaskStatus> statuses(plan.tasks.size());
+  OrderedSteps steps;
+  steps.prepare = [](std::size_t, std::size_t) { return true; };
+  steps.work = [&](std::size_t k, std::size_t, int) { statuses[k] = judgeTask(studyDir, plan, k); };
+  steps.take = [](std::size_t, std::size_t) {};
+  runOrdered(std::max(1, workers), plan.tasks.size(), steps);
+  return statuses;
+}
+
 MergeOutcome mergeTasks(const std::string& studyDir, const ClusterPlan& plan, int workers) {
   std::vector<std::string> open;
+  const std::vector<TaskStatus> statuses = judgeTasks(studyDir, plan, workers);
   for (std::size_t k = 0; k < plan.tasks.size(); ++k) {
-    const TaskStatus status = judgeTask(studyDir, plan, k);
+    const TaskStatus& status = statuses[k];
     if (status.state == TaskState::kFinished) continue;
     const char* state = status.state == TaskState::kMissing ? "ontbreekt"
                         : status.state == TaskState::kBusy  ? "bezig"

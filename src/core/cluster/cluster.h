@@ -13,7 +13,7 @@
 // tube is written as the last one only where it is the study's last.
 //
 // Entry points: prepareStudy (with checkClusterRequest before it),
-// readClusterPlan, writeTaskInputs, judgeTask, mergeTasks.
+// readClusterPlan, writeTaskInputs, judgeTask, judgeTasks, mergeTasks.
 #pragma once
 
 #include <array>
@@ -169,6 +169,11 @@ struct TaskStatus {
 // whole, of the size and CRC-32 recorded; missing when the directory holds
 // nothing but its inputs; failed otherwise, with the first fault found.
 TaskStatus judgeTask(const std::string& studyDir, const ClusterPlan& plan, std::size_t task);
+
+// Every task judged as above, by up to `workers` tasks at once (reading a
+// task's zips whole is most of a merge's time), in the plan's order.
+std::vector<TaskStatus> judgeTasks(const std::string& studyDir, const ClusterPlan& plan,
+                                   int workers);
 
 // What the merge wrote, and what it could not: each entry names the file
 // and why (a report that could not be written, a log not put together

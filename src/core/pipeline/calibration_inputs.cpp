@@ -33,11 +33,26 @@ constexpr const char* kCalibrationWarmUp = "731";
 // Line 6, the start values, and line 7, the calibration flags of ds or d:
 // from the parameter table, the mean level for c.
 
-std::vector<std::string> infoText(const std::string& S, const std::string& FF, bool last) {
+// What the calibration traces hold under the setting Calibratiesporen, after
+// the name of a trace; empty for every block, as they always held.
+std::string tracesKept(CalibrationTraces traces) {
+  switch (traces) {
+    case CalibrationTraces::kAlle:
+      break;
+    case CalibrationTraces::kLaatste:
+      return "(alleen de laatste evaluatie, calibratiesporen laatste)";
+    case CalibrationTraces::kGeen:
+      return "(niet bewaard, calibratiesporen geen)";
+  }
+  return std::string();
+}
+
+std::vector<std::string> infoText(const std::string& S, const std::string& FF, bool last,
+                                  CalibrationTraces traces) {
   const std::string M = S + "." + FF;
   const char* kParameterFile = " = parameterfile ZEFTAL ";
   const char* kIterations = " = iteraties ZEFTAL ";
-  const char* kFit = " = meting vs calibratie ZEFTAL ";
+  const std::string kFit = " = meting vs calibratie ZEFTAL " + tracesKept(traces);
   const std::string once = "      (det+stoch calibratie ineens)";
   const std::string det = "      (alleen calibratie deterministisch deel)";
   const std::string stoch = "      (alleen calibratie stochastisch deel)";
@@ -105,19 +120,22 @@ std::vector<std::string> infoText(const std::string& S, const std::string& FF, b
 }
 
 // The files the extended model adds (Model "uitgebreid").
-std::vector<std::string> extendedInfoText(const std::string& S, const std::string& FF) {
+std::vector<std::string> extendedInfoText(const std::string& S, const std::string& FF,
+                                          CalibrationTraces traces) {
+  const std::string kept = traces == CalibrationTraces::kAlle ? "" : " " + tracesKept(traces);
   return {
       " ",
       "7. Uitgebreid model (kandidaten naast de vier calibraties, keuze op BIC)",
       "   a. " + S + ".ef" + FF + " = resultaat kandidaat ef (exponentieel, verdampingsfactor f)",
-      "   b. " + S + ".efs" + FF + " = zoektocht kandidaat ef (een regel per evaluatie)",
+      "   b. " + S + ".efs" + FF + " = zoektocht kandidaat ef (een regel per evaluatie)" + kept,
       "   c. " + S + ".gf" + FF + " = resultaat kandidaat gf (Gamma-respons, verdampingsfactor f)",
-      "   d. " + S + ".gfs" + FF + " = zoektocht kandidaat gf (een regel per evaluatie)",
+      "   d. " + S + ".gfs" + FF + " = zoektocht kandidaat gf (een regel per evaluatie)" + kept,
       "   e. " + S + ".fit = fit van het gekozen model, gestart in evenwicht",
       "   f. " + S + ".gzj = gesimuleerde GxG over de meetjaren",
       "   g. " + S + ".eft" + FF + ", " + S + ".efp" + FF + ", " + S + ".efx" + FF + ", " + S +
           ".eftx" + FF + ", " + S + ".efpx" + FF + " (of .gft" + FF +
-          " enz.) = kandidaten met trend (t), stap (p) of stressreeks (x), zoektochten met s",
+          " enz.) = kandidaten met trend (t), stap (p) of stressreeks (x), zoektochten met s" +
+          kept,
       "   h. " + S + ".kmp = bijdragen van de componenten van het gekozen model",
   };
 }
@@ -333,9 +351,10 @@ void CalibrationInputs::writeTube(const TubeReadings& tube, bool placeholder, bo
   for (auto [day, level] : lines)
     measurementFile.push_back(measurementLine(day, formatInt(level, 4)));
   writeLines(path(S + "." + FF), measurementFile);
-  std::vector<std::string> info = infoText(S, FF, last);
+  const CalibrationTraces traces = session_.settings().calibrationTraces;
+  std::vector<std::string> info = infoText(S, FF, last, traces);
   if (session_.settings().model == ModelFamily::kUitgebreid) {
-    for (std::string& line : extendedInfoText(S, FF)) info.push_back(std::move(line));
+    for (std::string& line : extendedInfoText(S, FF, traces)) info.push_back(std::move(line));
   }
   writeLines(path(S + ".LOG"), info);
 
