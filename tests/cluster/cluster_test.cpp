@@ -59,23 +59,29 @@ TEST(Cluster, TasksHoldWholeLocationsOfAboutKTubes) {
 // whatever the quoting, every heading line kept; a file holding none of the
 // task's locations is not the task's.
 TEST(Cluster, ATaskKeepsTheExportLinesOfItsOwnLocations) {
-  const std::vector<std::string> all = {"28AL0005", "32CN0031"};
-  const std::vector<std::string> lines = {"Titel: x",
-                                          "",
-                                          "LOCATIE,FILTERNUMMER,X",
-                                          "28AL0005,001,1",
-                                          "32CN0031,001,2",
-                                          "",
-                                          "LOCATIE,FILTERNUMMER,PEIL DATUM TIJD",
-                                          "\"32CN0031\",\"001\",\"1985\"",
-                                          " 28AL0005 ,001,1985/01/14,100,",
-                                          "32CN0031;001;1985"};
-  std::vector<std::string> out;
-  ASSERT_TRUE(taskExportLines(lines, all, {"28AL0005"}, out));
-  EXPECT_EQ(out, (std::vector<std::string>{
-                     "Titel: x", "", "LOCATIE,FILTERNUMMER,X", "28AL0005,001,1", "",
-                     "LOCATIE,FILTERNUMMER,PEIL DATUM TIJD", " 28AL0005 ,001,1985/01/14,100,"}));
-  EXPECT_FALSE(taskExportLines({"Titel", "32CN0031,001,2"}, all, {"28AL0005"}, out));
+  test::TempDir dir;
+  dir.write("export.csv",
+            "Titel: x\n\nLOCATIE,FILTERNUMMER,X\n28AL0005,001,1\n32CN0031,001,2\n\n"
+            "LOCATIE,FILTERNUMMER,PEIL DATUM TIJD\n\"32CN0031\",\"001\",\"1985\"\n"
+            " 28AL0005 ,001,1985/01/14,100,\n32CN0031;001;1985\n");
+  dir.write("ander.csv", "Titel\n32CN0031,001,2\n");
+  dir.write("koppeling.txt", "28AL0005 west.prn\n32CN0031 west.prn\n");
+  dir.write("west.prn", "w\n");
+  dir.write("kron.txt", "k\n");
+  ClusterPlan plan;
+  plan.dataFiles = {"export.csv", "ander.csv"};
+  plan.couplingFile = "koppeling.txt";
+  plan.program = "phreatix-cli";
+  plan.tasks = planTasks({{"28AL0005", 1}, {"32CN0031", 1}}, 1);
+  ASSERT_EQ(plan.tasks.size(), 2u);
+  prepareCluster(dir.path(), plan);
+  EXPECT_EQ(readLines(dir.file("taken/taak001/export.csv")),
+            (std::vector<std::string>{"Titel: x", "", "LOCATIE,FILTERNUMMER,X", "28AL0005,001,1",
+                                      "", "LOCATIE,FILTERNUMMER,PEIL DATUM TIJD",
+                                      " 28AL0005 ,001,1985/01/14,100,"}));
+  EXPECT_FALSE(fileExists(dir.file("taken/taak001/ander.csv")));
+  EXPECT_EQ(readLines(dir.file("taken/taak002/ander.csv")),
+            (std::vector<std::string>{"Titel", "32CN0031,001,2"}));
 }
 
 // A values line of modsel.zft or foutbuis.zft as the selection writes it.

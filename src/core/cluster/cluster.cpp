@@ -409,22 +409,6 @@ std::vector<ClusterTask> planTasks(const std::vector<std::pair<std::string, int>
   return tasks;
 }
 
-bool taskExportLines(const std::vector<std::string>& lines, const std::vector<std::string>& all,
-                     const std::vector<std::string>& kept, std::vector<std::string>& out) {
-  const std::set<std::string> allSet = wordSet(all), keptSet = wordSet(kept);
-  bool found = false;
-  out.clear();
-  for (const std::string& line : lines) {
-    const std::string field(firstField(line));
-    if (allSet.count(field)) {
-      if (!keptSet.count(field)) continue;
-      found = true;
-    }
-    out.push_back(line);
-  }
-  return found;
-}
-
 namespace {
 
 // What one task of those being written gets, gathered in one pass over each

@@ -89,12 +89,6 @@ std::vector<std::pair<std::string, int>> dataSetLocations(const std::vector<std:
 std::vector<ClusterTask> planTasks(const std::vector<std::pair<std::string, int>>& locations,
                                    int tubesPerTask);
 
-// The export lines of one task: every line whose first field names a
-// location of `all` but not of `kept` is left out. False when no line of a
-// kept location is in the file (the task does without it).
-bool taskExportLines(const std::vector<std::string>& lines, const std::vector<std::string>& all,
-                     const std::vector<std::string>& kept, std::vector<std::string>& out);
-
 // Writes taken/studie.txt, every task's directory and the batch script
 // (phreatix.sbatch) into `studyDir`. Raises an Error naming the file that
 // could not be made, DirectoryBusy (before anything is removed) while a
