@@ -279,7 +279,8 @@ TEST(Closing, AnArchiveThatReadsBackWrongLeavesTheTubeAsItWas) {
     test::TempDir earlier;
     earlier.write("A0000002.old", "earlier\n");
     earlier.write("A0000002.met", "earlier\n");
-    TubeArchiveRequest request{earlier.path(), "A0000002.zip", {"A0000002.met", "A0000002.old"}};
+    TubeArchiveRequest request{
+        earlier.path(), "A0000002.zip", {"A0000002.met", "A0000002.old"}, kZipLevelMin, {}};
     packTubeArchive(request);
     std::filesystem::copy_file(earlier.file("A0000002.zip"), c.dir.file("A0000002.zip"));
   }
@@ -295,7 +296,7 @@ TEST(Closing, AnArchiveThatReadsBackWrongLeavesTheTubeAsItWas) {
       std::filesystem::remove(path);
       test::TempDir other;
       other.write("A0000003.01", "A0000003.01\n");
-      packTubeArchive({other.path(), "A0000003.zip", {"A0000003.01"}});
+      packTubeArchive({other.path(), "A0000003.zip", {"A0000003.01"}, kZipLevelMin, {}});
       std::filesystem::copy_file(other.file("A0000003.zip"), path);
     }
   };

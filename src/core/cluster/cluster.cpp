@@ -92,10 +92,6 @@ bool placeFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::set<std::string> wordSet(const std::vector<std::string>& words) {
-  return std::set<std::string>(words.begin(), words.end());
-}
-
 std::vector<std::string> allLocations(const ClusterPlan& plan) {
   std::vector<std::string> all;
   for (const ClusterTask& task : plan.tasks) {
